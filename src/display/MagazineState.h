@@ -1,0 +1,19 @@
+// The program-wide state the menu and the sections share, created once per run.
+#pragma once
+
+#include <cstdint>
+
+#include "display/Palette.h"
+
+namespace quill {
+
+struct MagazineState {
+  std::int16_t currentPage = 1;
+  std::int16_t exitFlag = 0;  // 2000 while a section is being left
+  const FullScreenImage* currentBackground = nullptr;
+  const FullScreenImage* menuPicture = nullptr;
+  // Filled before every fade-out, handed to the fade-in that follows.
+  PaletteSnapshot paletteSnapshot;
+};
+
+}  // namespace quill

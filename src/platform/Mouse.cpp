@@ -1,0 +1,60 @@
+#include "platform/Mouse.h"
+
+#include <algorithm>
+
+namespace quill {
+
+void MouseDriver::moved(int x, int y) {
+  x_ = std::clamp(x, 0, 639);
+  y_ = std::clamp(y, 0, 199);
+  updatePointer();
+}
+
+void MouseDriver::updatePointer() {
+  vga_.pointerVisible = installed_ && showCounter_ == 0;
+  vga_.pointerX = x_;
+  vga_.pointerY = y_;
+}
+
+void MouseDriver::reset(MouseRegisters& registers) {
+  // The pointer goes to the centre of the screen, hidden, until the mouse moves.
+  showCounter_ = -1;
+  x_ = 320;
+  y_ = 100;
+  registers.ax = 0xFFFF;
+  registers.bx = 0xFFFF;  // two buttons
+  updatePointer();
+}
+
+bool MouseDriver::call(MouseRegisters& registers) {
+  if (!installed_) return false;
+  switch (registers.ax) {
+    case 0:
+      reset(registers);
+      return false;
+    case 1:
+      if (showCounter_ < 0) ++showCounter_;
+      updatePointer();
+      return false;
+    case 2:
+      --showCounter_;
+      updatePointer();
+      return false;
+    case 3: {
+      const bool text = vga_.mode != kModeGraphics;
+      registers.bx = hostButtons_;
+      registers.cx = static_cast<std::uint16_t>(text ? (x_ & ~7) : x_);
+      registers.dx = static_cast<std::uint16_t>(text ? (y_ & ~7) : y_);
+      const bool changed = registers.bx != lastRead_[0] || registers.cx != lastRead_[1] ||
+                           registers.dx != lastRead_[2];
+      lastRead_[0] = registers.bx;
+      lastRead_[1] = registers.cx;
+      lastRead_[2] = registers.dx;
+      return changed;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace quill

@@ -1,0 +1,44 @@
+#include "shell/Startup.h"
+
+#include <string_view>
+
+#include "content/IssueContent.h"
+#include "display/Crunch.h"
+#include "display/MagazineState.h"
+#include "display/Palette.h"
+#include "platform/Pc.h"
+
+namespace quill {
+namespace {
+
+constexpr std::string_view kCapsLockAnnouncement = "Hey...watch your CAPS lock key go ON.";
+constexpr std::string_view kCapsLockDone = "PRETTY NEATO EH! :)";
+constexpr std::string_view kOnwards = "Anyways...";
+
+constexpr std::uint8_t kCapsLockMask = 0x40;
+constexpr std::uint16_t kTitlePauseMs = 3000;
+constexpr std::uint16_t kCapsLockPauseMs = 2000;
+
+}  // namespace
+
+void runStartup(Pc& pc, MagazineState& state) {
+  readPaletteBlock(pc, state.paletteSnapshot);
+  fadePalette(pc, state.paletteSnapshot, true);
+  pc.clearConsole();
+  uncrunchScreen(pc, content::titleScreen, 0);
+  fadePalette(pc, state.paletteSnapshot, false);
+  pc.delayMs(kTitlePauseMs);
+  pc.setTextColour(15);
+  pc.writeLine(content::welcomeLine1);
+  pc.writeLine(content::welcomeLine2);
+  pc.writeLine(kCapsLockAnnouncement);
+  pc.gotoCell(1, 20);
+  pc.delayMs(kCapsLockPauseMs);
+  pc.setKeyboardFlag(kCapsLockMask, true);
+  pc.writeLine(kCapsLockDone);
+  pc.writeLine(kOnwards);
+  // The sound set-up follows here; until it exists the run ends after the welcome.
+  pc.endProgram(0);
+}
+
+}  // namespace quill
