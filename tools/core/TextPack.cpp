@@ -1,0 +1,157 @@
+#include "core/TextPack.h"
+
+#include <cctype>
+#include <cstdio>
+#include <stdexcept>
+
+#include "core/SourceError.h"
+#include "host/Cp437.h"
+
+namespace quill::tools {
+namespace {
+
+constexpr char32_t kTab = U'\t';
+
+std::string codePointName(char32_t codePoint) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(codePoint));
+  return text;
+}
+
+// Decodes one UTF-8 sequence at `at`, advancing it; nothing for a malformed sequence
+// (overlong forms, surrogates and values past U+10FFFF included).
+std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  int extra = 0;
+  char32_t value = 0;
+  char32_t smallest = 0;
+  if (lead < 0x80) {
+    ++at;
+    return lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    extra = 1, value = lead & 0x1F, smallest = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2, value = lead & 0x0F, smallest = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3, value = lead & 0x07, smallest = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (at + static_cast<std::size_t>(extra) >= text.size()) {
+    return std::nullopt;
+  }
+  for (int i = 1; i <= extra; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
+    if ((next & 0xC0) != 0x80) {
+      return std::nullopt;
+    }
+    value = (value << 6) | (next & 0x3F);
+  }
+  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return std::nullopt;
+  }
+  at += static_cast<std::size_t>(extra) + 1;
+  return value;
+}
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) {
+      end = text.size();
+    }
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string toPcBytes(std::string_view line, int lineNumber, const TextPackRules& rules) {
+  std::string pcBytes;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const std::size_t column = pcBytes.size() + 1;
+    const std::optional<char32_t> codePoint = nextCodePoint(line, at);
+    if (!codePoint) {
+      throw SourceError(lineNumber, "column " + std::to_string(column) + ": not valid UTF-8");
+    }
+    if (*codePoint == kTab) {
+      if (rules.rejectTabs) {
+        throw SourceError(lineNumber, "column " + std::to_string(column) +
+                                          ": tab character; this text takes spaces only");
+      }
+      pcBytes += '\t';
+      continue;
+    }
+    if (*codePoint < 0x20 || *codePoint == 0x7F) {
+      throw SourceError(lineNumber, "column " + std::to_string(column) + ": control character " +
+                                        codePointName(*codePoint));
+    }
+    const std::optional<std::uint8_t> code = unicodeToPc(*codePoint);
+    if (!code) {
+      throw SourceError(lineNumber, "column " + std::to_string(column) + ": " +
+                                        codePointName(*codePoint) + " has no PC character");
+    }
+    pcBytes += static_cast<char>(*code);
+  }
+  return pcBytes;
+}
+
+}  // namespace
+
+LineRule parseLineRule(std::string_view text) {
+  LineRule rule;
+  const std::size_t equals = text.find('=');
+  rule.symbol = std::string(text.substr(0, equals));
+  if (rule.symbol.empty() || std::isdigit(static_cast<unsigned char>(rule.symbol[0]))) {
+    throw std::invalid_argument("line rule '" + std::string(text) + "' needs a C++ name");
+  }
+  for (char c : rule.symbol) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') {
+      throw std::invalid_argument("line rule '" + std::string(text) + "': bad name");
+    }
+  }
+  if (equals != std::string_view::npos) {
+    const std::string digits(text.substr(equals + 1));
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
+      throw std::invalid_argument("line rule '" + std::string(text) + "': bad length");
+    }
+    rule.exactLength = std::stoi(digits);
+  }
+  return rule;
+}
+
+std::vector<PackedLine> packTextLines(std::string_view fileBytes, const TextPackRules& rules) {
+  if (fileBytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    fileBytes.remove_prefix(3);
+  }
+  const std::vector<std::string_view> lines = splitLines(fileBytes);
+  if (lines.size() != rules.lines.size()) {
+    throw SourceError(0, "the file has " + std::to_string(lines.size()) + " lines; the build expects " +
+                             std::to_string(rules.lines.size()));
+  }
+  std::vector<PackedLine> packed;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int lineNumber = static_cast<int>(i) + 1;
+    const LineRule& rule = rules.lines[i];
+    std::string pcBytes = toPcBytes(lines[i], lineNumber, rules);
+    if (rules.rejectTrailingSpaces && !pcBytes.empty() && pcBytes.back() == ' ') {
+      throw SourceError(lineNumber, "the line ends in a space, which an editor may silently drop");
+    }
+    if (rule.exactLength && static_cast<int>(pcBytes.size()) != *rule.exactLength) {
+      throw SourceError(lineNumber, rule.symbol + " is " + std::to_string(pcBytes.size()) +
+                                        " characters; it must be exactly " +
+                                        std::to_string(*rule.exactLength));
+    }
+    packed.push_back(PackedLine{rule.symbol, std::string(lines[i]), std::move(pcBytes)});
+  }
+  return packed;
+}
+
+}  // namespace quill::tools
