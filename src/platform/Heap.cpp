@@ -8,7 +8,7 @@ std::uint8_t* Heap::allocate(std::size_t bytes) {
   std::size_t offset = 0;
   for (const auto& [start, size] : blocks_) {
     if (start - offset >= bytes) break;
-    offset = start + size;
+    offset = (start + size + kGranularityBytes - 1) / kGranularityBytes * kGranularityBytes;
   }
   if (offset > kSizeBytes || kSizeBytes - offset < bytes) return nullptr;
   blocks_[offset] = bytes;

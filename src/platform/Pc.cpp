@@ -402,12 +402,24 @@ void Pc::writeDosStdout(std::string_view text) {
 
 void Pc::beep() { speaker_.beep(); }
 
-void Pc::setDriverAudio(AudioSource* source) { driverAudio_.store(source); }
+void Pc::setDriverAudio(AudioSource* source) {
+  const std::lock_guard<std::mutex> lock(driverAudioMutex_);
+  driverAudio_ = source;
+}
 
 void Pc::renderAudio(std::int16_t* stereoFrames, std::size_t frameCount) {
   std::fill(stereoFrames, stereoFrames + 2 * frameCount, std::int16_t{0});
-  if (AudioSource* driver = driverAudio_.load()) driver->renderAudio(stereoFrames, frameCount);
+  {
+    const std::lock_guard<std::mutex> lock(driverAudioMutex_);
+    if (driverAudio_) driverAudio_->renderAudio(stereoFrames, frameCount);
+  }
   speaker_.mixInto(stereoFrames, frameCount);
+}
+
+// --- Loaded code ---
+
+void Pc::farCall(std::uint8_t* entry, CpuRegisters& registers) {
+  if (farCallTarget_) farCallTarget_->farCall(*this, entry, registers);
 }
 
 }  // namespace quill

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,26 @@ using DataFile = int;
 struct ReadResult {
   std::uint16_t count = 0;
   std::uint16_t dosError = 0;
+};
+
+// The registers of a far call into code the program has loaded. DS:DX
+// addresses data as dataSegment + dx.
+struct CpuRegisters {
+  std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+  bool carry = false;
+  const std::uint8_t* dataSegment = nullptr;
+};
+
+class Pc;
+
+// Runs the code of a loaded image when the program far-calls into it: the
+// emulated CPU for that code.
+class FarCallTarget {
+ public:
+  virtual void farCall(Pc& pc, std::uint8_t* entry, CpuRegisters& registers) = 0;
+
+ protected:
+  ~FarCallTarget() = default;
 };
 
 // Thrown by endProgram to unwind the program's call chain; caught by run().
@@ -115,10 +136,17 @@ class Pc final : private MachineInput, private AudioSource {
   [[noreturn]] void endProgram(int status);
   [[noreturn]] void stopWithRuntimeError(int code);
 
+  // --- Loaded code ---
+  // A far call to `entry` inside a block the program loaded; does nothing
+  // when no code runner is installed.
+  void farCall(std::uint8_t* entry, CpuRegisters& registers);
+  void setFarCallTarget(FarCallTarget* target) { farCallTarget_ = target; }
+
   // --- Sound ---
   // The PC speaker's beep (the bell).
   void beep();
-  // The sound a loaded driver plays, mixed over the speaker; null for none.
+  // The sound a loaded driver plays, mixed under the speaker; null for none.
+  // When it returns, the host no longer renders the previous source.
   void setDriverAudio(AudioSource* source);
 
   Trace& trace() { return trace_; }
@@ -155,7 +183,9 @@ class Pc final : private MachineInput, private AudioSource {
   Console console_;
   Heap heap_;
   Trace trace_;
-  std::atomic<AudioSource*> driverAudio_{nullptr};
+  FarCallTarget* farCallTarget_ = nullptr;
+  std::mutex driverAudioMutex_;  // held while the host renders the driver
+  AudioSource* driverAudio_ = nullptr;
   std::optional<std::uint8_t> pendingSecondCode_;
   std::vector<std::function<void()>> shutdownActions_;
   std::vector<std::function<void()>> endReleases_;

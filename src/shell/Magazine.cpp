@@ -3,12 +3,14 @@
 #include "display/MagazineState.h"
 #include "platform/Pc.h"
 #include "shell/Startup.h"
+#include "sound/SoundDriver.h"
 
 namespace quill {
 
 void runMagazine(Pc& pc) {
   MagazineState state;
-  runStartup(pc, state);
+  SoundDriver driver;
+  runStartup(pc, state, driver);
 }
 
 }  // namespace quill

@@ -7,6 +7,8 @@
 #include "display/MagazineState.h"
 #include "display/Palette.h"
 #include "platform/Pc.h"
+#include "shell/SoundSetup.h"
+#include "sound/SoundDriver.h"
 
 namespace quill {
 namespace {
@@ -15,13 +17,15 @@ constexpr std::string_view kCapsLockAnnouncement = "Hey...watch your CAPS lock k
 constexpr std::string_view kCapsLockDone = "PRETTY NEATO EH! :)";
 constexpr std::string_view kOnwards = "Anyways...";
 
+constexpr std::string_view kDataFileName = "QUILLDAT.DAT";
 constexpr std::uint8_t kCapsLockMask = 0x40;
 constexpr std::uint16_t kTitlePauseMs = 3000;
 constexpr std::uint16_t kCapsLockPauseMs = 2000;
 
 }  // namespace
 
-void runStartup(Pc& pc, MagazineState& state) {
+void runStartup(Pc& pc, MagazineState& state, SoundDriver& driver) {
+  driverLoad(pc, driver, kDataFileName);
   readPaletteBlock(pc, state.paletteSnapshot);
   fadePalette(pc, state.paletteSnapshot, true);
   pc.clearConsole();
@@ -37,8 +41,7 @@ void runStartup(Pc& pc, MagazineState& state) {
   pc.setKeyboardFlag(kCapsLockMask, true);
   pc.writeLine(kCapsLockDone);
   pc.writeLine(kOnwards);
-  // The sound set-up follows here; until it exists the run ends after the welcome.
-  pc.endProgram(0);
+  runSoundSetup(pc, state, driver);
 }
 
 }  // namespace quill
