@@ -1,0 +1,415 @@
+#include "modcompose/Composer.h"
+
+#include <gtest/gtest.h>
+#include <xmp.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/SourceError.h"
+#include "core/ToolFiles.h"
+#include "modcompose/ModModule.h"
+#include "modcompose/SongTiming.h"
+#include "modcompose/Synth.h"
+
+namespace quill::tools {
+namespace {
+
+constexpr int kRenderRateHz = 44100;
+
+std::string issueSongText() { return readWholeFile(QUILL_MUSIC_SONG_PATH); }
+
+// --- The issue's song, played by libxmp ------------------------------------------------------
+
+class XmpModule {
+ public:
+  explicit XmpModule(const std::vector<std::uint8_t>& modFile) : context_(xmp_create_context()) {
+    loaded_ = xmp_load_module_from_memory(context_, modFile.data(),
+                                          static_cast<long>(modFile.size())) == 0;
+  }
+  ~XmpModule() {
+    if (loaded_) {
+      xmp_release_module(context_);
+    }
+    xmp_free_context(context_);
+  }
+  XmpModule(const XmpModule&) = delete;
+  XmpModule& operator=(const XmpModule&) = delete;
+
+  bool loaded() const { return loaded_; }
+  xmp_context context() const { return context_; }
+
+ private:
+  xmp_context context_;
+  bool loaded_ = false;
+};
+
+struct Rendering {
+  double rms = 0.0;  // of the 16-bit output
+  std::array<std::set<int>, kModChannels> channelVolumes;  // every volume seen, 0..64
+  int startSpeed = 0;
+  int startTempo = 0;
+};
+
+// Plays the first `seconds` in 20 ms buffers, reading the channel volumes after each; with a
+// solo channel the other three are muted.
+Rendering render(const XmpModule& module, double seconds, int soloChannel = -1) {
+  Rendering rendering;
+  xmp_context context = module.context();
+  EXPECT_EQ(xmp_start_player(context, kRenderRateHz, 0), 0);
+  for (int channel = 0; channel < kModChannels; ++channel) {
+    xmp_channel_mute(context, channel, soloChannel >= 0 && channel != soloChannel ? 1 : 0);
+  }
+  std::vector<std::int16_t> buffer(kRenderRateHz / 50 * 2);
+  const int buffers = static_cast<int>(seconds * 50);
+  double sumOfSquares = 0.0;
+  for (int i = 0; i < buffers; ++i) {
+    EXPECT_EQ(xmp_play_buffer(context, buffer.data(), static_cast<int>(buffer.size() * 2), 0), 0);
+    for (const std::int16_t value : buffer) {
+      sumOfSquares += static_cast<double>(value) * value;
+    }
+    xmp_frame_info info;
+    xmp_get_frame_info(context, &info);
+    if (i == 0) {
+      rendering.startSpeed = info.speed;
+      rendering.startTempo = info.bpm;
+    }
+    for (int channel = 0; channel < kModChannels; ++channel) {
+      rendering.channelVolumes[channel].insert(info.channel_info[channel].volume);
+    }
+  }
+  xmp_end_player(context);
+  rendering.rms = std::sqrt(sumOfSquares / (static_cast<double>(buffers) * buffer.size()));
+  return rendering;
+}
+
+TEST(ModComposeIssueSong, LoadsAsAFourChannelModuleThatPlaysAtLeastAMinute) {
+  const ComposedSong song = composeSong(issueSongText());
+  const std::vector<std::uint8_t>& file = song.modFile;
+  ASSERT_GT(file.size(), 1084u);
+  EXPECT_EQ(std::string(file.begin() + 1080, file.begin() + 1084), "M.K.");
+  std::size_t sampleBytes = 0;
+  for (const ModSample& sample : song.module.samples) {
+    sampleBytes += sample.pcm.size();
+  }
+  EXPECT_EQ(file.size(), 1084 + song.module.patterns.size() * 1024 + sampleBytes);
+
+  const XmpModule module(file);
+  ASSERT_TRUE(module.loaded());
+  xmp_module_info info;
+  xmp_get_module_info(module.context(), &info);
+  EXPECT_EQ(info.mod->chn, 4);
+  EXPECT_EQ(info.mod->len, static_cast<int>(song.module.orders.size()));
+  EXPECT_NE(std::string(info.mod->type).find("M.K."), std::string::npos) << info.mod->type;
+  ASSERT_GE(info.num_sequences, 1);
+  EXPECT_GE(info.seq_data[0].duration, 60000);
+  EXPECT_GE(song.timing.seconds, kMinimumSongSeconds);
+  // libxmp's own reckoning of the length agrees with the composer's to the millisecond.
+  EXPECT_NEAR(info.seq_data[0].duration, song.timing.seconds * 1000.0, 1.0);
+}
+
+TEST(ModComposeIssueSong, EveryChannelIsHeardAndItsVolumeMovesInTheFirstTenSeconds) {
+  const ComposedSong song = composeSong(issueSongText());
+  const XmpModule module(song.modFile);
+  ASSERT_TRUE(module.loaded());
+
+  const Rendering mix = render(module, 10.0);
+  EXPECT_EQ(mix.startSpeed, 6);
+  EXPECT_EQ(mix.startTempo, 125);
+  EXPECT_GT(mix.rms, 2000.0);
+  for (int channel = 0; channel < kModChannels; ++channel) {
+    const std::set<int>& volumes = mix.channelVolumes[channel];
+    EXPECT_GT(*volumes.rbegin(), 0) << "channel " << channel + 1 << " is never loud";
+    EXPECT_GE(volumes.size(), 2u) << "channel " << channel + 1 << " keeps one volume";
+  }
+  for (int channel = 0; channel < kModChannels; ++channel) {
+    EXPECT_GT(render(module, 10.0, channel).rms, 500.0) << "channel " << channel + 1 << " alone";
+  }
+}
+
+TEST(ModComposeIssueSong, ComposesToTheSameBytesEveryTime) {
+  const std::string text = issueSongText();
+  EXPECT_EQ(composeSong(text).modFile, composeSong(text).modFile);
+}
+
+// --- The song file and its checks -------------------------------------------------------------
+
+// A valid song of 8 × 7.68 s; each line is numbered in the comments for the fault table below.
+const std::vector<std::string> kSmallSong = {
+    "title test song",                                                 // 1
+    "channels d b c l",                                                // 2
+    "instrument beep tone cycle=16",                                   // 3
+    "instrument tick hit note=C-3 length_ms=20 noise_level=1",         // 4
+    "track t beep",                                                    // 5
+    "    A-2 . tick .:C20",                                            // 6
+    "pattern p",                                                       // 7
+    "    d t",                                                         // 8
+    "order p*8",                                                       // 9
+};
+
+std::string songText(std::vector<std::string> lines, int lineToReplace = 0,
+                     const std::string& replacement = "") {
+  if (lineToReplace > 0) {
+    lines[static_cast<std::size_t>(lineToReplace - 1)] = replacement;
+  }
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line + "\n";
+  }
+  return text;
+}
+
+TEST(ModComposeSongFile, ASmallSongBecomesTheCellsItSays) {
+  const ComposedSong song = composeSong(songText(kSmallSong, 8, "    d t t+3\n    b . t-12"));
+  ASSERT_EQ(song.module.patterns.size(), 1u);
+  const ModPattern& pattern = song.module.patterns[0];
+  const int a2 = 21;
+  const int c3 = 24;
+  EXPECT_EQ(pattern[0][0].noteIndex, a2);
+  EXPECT_EQ(pattern[0][0].sampleNumber, 1);
+  EXPECT_EQ(pattern[2][0].noteIndex, c3);  // a hit plays at its own note
+  EXPECT_EQ(pattern[2][0].sampleNumber, 2);
+  EXPECT_EQ(pattern[3][0].noteIndex, -1);
+  EXPECT_EQ(pattern[3][0].effect, 0xC);
+  EXPECT_EQ(pattern[3][0].effectParam, 0x20);
+  EXPECT_EQ(pattern[4][0].noteIndex, c3);  // t+3: the note moves ...
+  EXPECT_EQ(pattern[6][0].noteIndex, c3);  // ... the hit stays
+  EXPECT_EQ(pattern[8][0].noteIndex, -1);  // the channel ends after its tracks
+  EXPECT_EQ(pattern[1][1].noteIndex, a2 - 12);
+  // The first row played starts the song at its speed and tempo.
+  EXPECT_EQ(pattern[0][0].effect, 0xF);
+  EXPECT_EQ(pattern[0][0].effectParam, 6);
+  EXPECT_EQ(pattern[0][1].effect, 0xF);
+  EXPECT_EQ(pattern[0][1].effectParam, 125);
+  EXPECT_EQ(song.module.orders, std::vector<int>(8, 0));
+  EXPECT_NEAR(song.timing.seconds, 8 * 7.68, 1e-9);
+  EXPECT_EQ(song.module.title, "test song");
+}
+
+TEST(ModComposeSongFile, PatternsAreNumberedInTheOrderTheyAreFirstPlayed) {
+  std::vector<std::string> lines = kSmallSong;
+  lines.insert(lines.end() - 1, {"pattern unused", "    d t", "pattern q", "    l t"});
+  const ComposedSong song = composeSong(songText(lines, 13, "order q p*7 q"));
+  EXPECT_EQ(song.patternNames, (std::vector<std::string>{"q", "p"}));
+  EXPECT_EQ(song.module.orders, (std::vector<int>{0, 1, 1, 1, 1, 1, 1, 1, 0}));
+  EXPECT_EQ(song.module.patterns[0][0][3].noteIndex, 21);
+}
+
+TEST(ModComposeSongFile, FaultsStopTheSongWithTheirLineAndReason) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int line;
+    const char* reason;
+  };
+  std::vector<std::string> longOrder = kSmallSong;
+  longOrder.back() = "order p*100";
+  longOrder.push_back("      p*29");
+  const std::vector<Case> cases = {
+      {"bad note name", songText(kSmallSong, 6, "    H-2 . tick ."), 6,
+       "'H-2' is not a note name"},
+      {"note out of range", songText(kSmallSong, 6, "    C-4"), 6, "outside the notes C-1..B-3"},
+      {"unknown instrument on a note", songText(kSmallSong, 6, "    A-2@boop"), 6,
+       "unknown instrument 'boop'"},
+      {"unknown instrument as a hit", songText(kSmallSong, 6, "    A-2 bleep"), 6,
+       "unknown instrument 'bleep'"},
+      {"unknown instrument of a track", songText(kSmallSong, 5, "track t boop"), 5,
+       "unknown instrument 'boop'"},
+      {"note without instrument", songText(kSmallSong, 5, "track t"), 6, "has no instrument"},
+      {"track longer than a pattern", songText(kSmallSong, 6, "    A-2*60 .*5"), 6,
+       "track t runs past 64 rows"},
+      {"pattern longer than 64 rows", songText(kSmallSong, 8, "    d t*16 t"), 8,
+       "pattern p, channel d: more than 64 rows"},
+      {"song shorter than a minute", songText(kSmallSong, 9, "order p*7"), 9,
+       "the song plays 0:53.76 before it repeats; it must play at least 1:00.00"},
+      {"order list longer than 128", songText(longOrder), 10, "runs past 128 entries"},
+      {"effect the composer does not write", songText(kSmallSong, 6, "    A-2:300"), 6,
+       "is not one the composer writes"},
+      {"volume above 64", songText(kSmallSong, 6, "    A-2:C41"), 6, "louder than"},
+      {"break to row 64", songText(kSmallSong, 6, "    A-2:D64"), 6, "D00..D63"},
+      {"volume slide both ways", songText(kSmallSong, 6, "    .:A11"), 6, "up and down at once"},
+      {"jump past the order list", songText(kSmallSong, 6, "    A-2:B08"), 6,
+       "jumps past the end of the order list"},
+      {"unknown track", songText(kSmallSong, 8, "    d tt"), 8, "unknown track 'tt'"},
+      {"unknown channel", songText(kSmallSong, 8, "    x t"), 8, "unknown channel 'x'"},
+      {"unknown pattern", songText(kSmallSong, 9, "order q*8"), 9, "unknown pattern 'q'"},
+      {"transposed out of range", songText(kSmallSong, 8, "    d t+20"), 8,
+       "takes A-2 (line 6) outside C-1..B-3"},
+      {"parameter of another kind", songText(kSmallSong, 3, "instrument beep tone tone_hz=3"), 3,
+       "'tone_hz' is not a parameter of a tone"},
+      {"parameter out of range", songText(kSmallSong, 3, "instrument beep tone cycle=4"), 3,
+       "cycle=4 is outside 8..512"},
+      {"odd cycle", songText(kSmallSong, 3, "instrument beep tone cycle=15"), 3, "must be even"},
+      {"unknown statement", songText(kSmallSong, 1, "titel test"), 1, "is not a statement"},
+      {"indented line without statement", songText(kSmallSong, 2, "  channels d b c l"), 2,
+       "an indented line must follow"},
+      {"title too long", songText(kSmallSong, 1, "title twenty-one characters"), 1,
+       "a module title holds 20"},
+  };
+  for (const Case& c : cases) {
+    try {
+      composeSong(c.text);
+      ADD_FAILURE() << c.what << ": composed without complaint";
+    } catch (const SourceError& error) {
+      EXPECT_EQ(error.line(), c.line) << c.what << ": " << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos)
+          << c.what << ": " << error.what();
+    }
+  }
+}
+
+// --- Timing ----------------------------------------------------------------------------------
+
+TEST(ModComposeTiming, FollowsSpeedTempoBreaksAndJumps) {
+  struct Effect {
+    int order;  // the pattern of that order entry (each order has its own pattern)
+    int row;
+    int effect;
+    int param;
+  };
+  struct Case {
+    const char* what;
+    int orders;
+    std::vector<Effect> effects;
+    int rowsPlayed;
+    double seconds;
+    int repeatOrder;
+  };
+  const double row = 0.12;  // speed 6 at 125 beats a minute
+  const std::vector<Case> cases = {
+      {"plain pattern", 1, {}, 64, 64 * row, 0},
+      {"speed 3", 1, {{0, 0, 0xF, 3}}, 64, 64 * 0.06, 0},
+      {"tempo 80 from row 32", 1, {{0, 32, 0xF, 0x50}}, 64, 32 * row + 32 * 6 * 2.5 / 80, 0},
+      {"break on row 15", 2, {{0, 15, 0xD, 0x00}}, 16 + 64, 80 * row, 0},
+      {"break to row 32 (decimal)", 2, {{0, 0, 0xD, 0x32}}, 1 + 32, 33 * row, 0},
+      {"jump back to the start", 2, {{1, 31, 0xB, 0}}, 64 + 32, 96 * row, 0},
+      {"jump that loops the second order", 2, {{1, 63, 0xB, 1}}, 128, 128 * row, 1},
+  };
+  for (const Case& c : cases) {
+    ModModule module;
+    module.patterns.resize(static_cast<std::size_t>(c.orders));
+    for (int order = 0; order < c.orders; ++order) {
+      module.orders.push_back(order);
+    }
+    for (const Effect& e : c.effects) {
+      ModCell& cell = module.patterns[static_cast<std::size_t>(e.order)]
+                                     [static_cast<std::size_t>(e.row)][1];
+      cell.effect = e.effect;
+      cell.effectParam = e.param;
+    }
+    const SongTiming timing = measureSongTiming(module);
+    EXPECT_EQ(timing.rowsPlayed, c.rowsPlayed) << c.what;
+    EXPECT_NEAR(timing.seconds, c.seconds, 1e-9) << c.what;
+    EXPECT_EQ(timing.repeatOrder, c.repeatOrder) << c.what;
+  }
+}
+
+// --- The file format -------------------------------------------------------------------------
+
+TEST(ModComposeFormat, WritesHeadersCellsAndSamplesWhereTrackersReadThem) {
+  ModModule module;
+  module.title = "format";
+  module.samples.resize(18);
+  module.samples[0] = {"once", {0, 0, 5, -5}, 40, 0, 0};
+  module.samples[17] = {"looped", {1, 2, 3, 4, 5, 6}, 64, 2, 4};
+  module.patterns.resize(2);
+  module.patterns[1][3][2] = ModCell{35, 18, 0xC, 0x20};  // B-3, sample 18, C20
+  module.orders = {1, 0, 1};
+  const std::vector<std::uint8_t> file = encodeModFile(module);
+
+  ASSERT_EQ(file.size(), 1084u + 2 * 1024 + 4 + 6);
+  EXPECT_EQ(std::string(file.begin(), file.begin() + 7), std::string("format\0", 7));
+  const auto header = [&](int sample, int offset) { return file[20 + 30 * sample + offset]; };
+  EXPECT_EQ(std::string(file.begin() + 20, file.begin() + 24), "once");
+  EXPECT_EQ(header(0, 22) * 256 + header(0, 23), 2);  // length in words
+  EXPECT_EQ(header(0, 25), 40);                       // volume
+  EXPECT_EQ(header(0, 28) * 256 + header(0, 29), 1);  // one-word loop: plays once
+  EXPECT_EQ(header(17, 22) * 256 + header(17, 23), 3);
+  EXPECT_EQ(header(17, 26) * 256 + header(17, 27), 1);  // loop start in words
+  EXPECT_EQ(header(17, 28) * 256 + header(17, 29), 2);  // loop length in words
+  EXPECT_EQ(file[950], 3);                              // song length
+  EXPECT_EQ((std::vector<int>{file[952], file[953], file[954], file[955]}),
+            (std::vector<int>{1, 0, 1, 0}));
+  EXPECT_EQ(std::string(file.begin() + 1080, file.begin() + 1084), "M.K.");
+  // Pattern 1, row 3, channel 3: the sample number's high nibble shares a byte with the period.
+  const std::size_t cell = 1084 + 1024 + 3 * 16 + 2 * 4;
+  EXPECT_EQ((std::vector<int>{file[cell], file[cell + 1], file[cell + 2], file[cell + 3]}),
+            (std::vector<int>{0x10, 113, 0x2C, 0x20}));
+  EXPECT_EQ((std::vector<int>{file[1084 + 2048 + 2], file[1084 + 2048 + 3]}),
+            (std::vector<int>{5, 0xFB}));
+}
+
+TEST(ModComposeFormat, RefusesWhatPlayersWouldMisread) {
+  ModModule module;
+  module.patterns.resize(2);
+  module.orders = {0};  // pattern 1 stored but never ordered: players would read its bytes as samples
+  EXPECT_THROW(encodeModFile(module), std::invalid_argument);
+  module.orders = {0, 1};
+  module.samples = {{"odd", {1, 2, 3}, 64, 0, 0}};
+  EXPECT_THROW(encodeModFile(module), std::invalid_argument);
+  module.samples = {{"loop past end", {1, 2, 3, 4}, 64, 2, 4}};
+  EXPECT_THROW(encodeModFile(module), std::invalid_argument);
+  module.samples = {{"fine", {1, 2, 3, 4}, 64, 2, 2}};
+  EXPECT_NO_THROW(encodeModFile(module));
+}
+
+// --- Instruments -----------------------------------------------------------------------------
+
+// A looped tone must repeat without a seam: the loop's last byte is the one that leads into it.
+TEST(ModComposeSynth, TonesLoopWithoutASeam) {
+  const std::vector<std::vector<std::pair<const char*, const char*>>> tones = {
+      {{"wave", "sine"}, {"cycle", "64"}, {"head_cycles", "4"}},
+      {{"wave", "saw"}, {"cycle", "32"}, {"head_cycles", "20"}, {"sustain", "0.4"},
+       {"cutoff_start", "12"}, {"cutoff", "2"}, {"resonance", "0.6"}},
+      {{"wave", "square"}, {"cycle", "32"}, {"head_cycles", "8"}, {"width", "0.2"},
+       {"width_end", "0.45"}, {"loop_cycles", "64"}, {"detune", "1"}, {"detune_level", "0.4"},
+       {"cutoff", "6"}},
+      {{"wave", "triangle"}, {"cycle", "48"}, {"loop_cycles", "16"}, {"detune", "2"},
+       {"detune_level", "0.7"}, {"cutoff", "3"}},
+  };
+  for (const auto& parameters : tones) {
+    Instrument instrument;
+    std::string description;
+    for (const auto& [key, value] : parameters) {
+      setInstrumentParameter(instrument, key, value);
+      description += std::string(key) + "=" + value + " ";
+    }
+    const ModSample sample = synthesiseSample(instrument);
+    ASSERT_GT(sample.loopStartBytes, 0u) << description;
+    ASSERT_GT(sample.loopLengthBytes, 0u) << description;
+    EXPECT_EQ(sample.loopStartBytes + sample.loopLengthBytes, sample.pcm.size()) << description;
+    EXPECT_EQ(sample.pcm.size() % 2, 0u) << description;
+    EXPECT_NEAR(sample.pcm.back(), sample.pcm[sample.loopStartBytes - 1], 2) << description;
+  }
+}
+
+TEST(ModComposeSynth, HitsFollowTheirSeedAndStartSilent) {
+  Instrument hat;
+  hat.kind = SoundKind::Hit;
+  for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+           {"note", "A-3"}, {"length_ms", "50"}, {"noise_level", "1"}, {"noise", "high"}}) {
+    setInstrumentParameter(hat, key, value);
+  }
+  const ModSample first = synthesiseSample(hat);
+  // 50 ms at A-3's rate (3546894.6 / 127 Hz), rounded up to whole words.
+  EXPECT_EQ(first.pcm.size(), 1398u);
+  EXPECT_EQ(first.loopLengthBytes, 0u);
+  EXPECT_EQ(first.pcm[0], 0);
+  EXPECT_EQ(first.pcm[1], 0);
+  int loudest = 0;
+  for (const std::int8_t value : first.pcm) {
+    loudest = std::max(loudest, std::abs(static_cast<int>(value)));
+  }
+  EXPECT_EQ(loudest, 127);
+  setInstrumentParameter(hat, "seed", "2");
+  EXPECT_NE(synthesiseSample(hat).pcm, first.pcm);
+}
+
+}  // namespace
+}  // namespace quill::tools

@@ -1,0 +1,33 @@
+// Composes the module from the song file: synthesises the instruments, lays the tracks into
+// patterns (transposed where asked), numbers the patterns in the order they are first played,
+// starts the song at its speed and tempo, and checks the whole on the way. Every fault stops
+// the composition with the line and what is wrong.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modcompose/ModModule.h"
+#include "modcompose/SongTiming.h"
+
+namespace quill::tools {
+
+constexpr double kMinimumSongSeconds = 60.0;
+
+struct ComposedSong {
+  ModModule module;
+  std::vector<std::uint8_t> modFile;
+  SongTiming timing;
+  std::vector<std::string> patternNames;  // by pattern number
+};
+
+// Throws SourceError (line 0 for faults of the song as a whole).
+ComposedSong composeSong(std::string_view songText);
+
+// A few lines for the build log: title, length, the order list with the time each entry
+// starts, the samples.
+std::string describeSong(const ComposedSong& song);
+
+}  // namespace quill::tools
