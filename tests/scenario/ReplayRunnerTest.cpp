@@ -1,0 +1,154 @@
+// The headless runner itself: its exit statuses, its options and the
+// sameness of its output from run to run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ScenarioHarness.h"
+
+namespace quill::scenario {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two good lines, so that a bad third line has to be counted right.
+constexpr std::string_view kGoodStart = "0 mouse 10 10   # fine\n\n";
+
+struct BadLine {
+  const char* line;
+  const char* messagePart;
+};
+
+TEST(ReplayRunner, BadScriptLineExits64WithItsLineNumber) {
+  const BadLine cases[] = {
+      {"100 jump", "unknown command"},
+      {"soon key a", "bad time"},
+      {"100 key a\n50 key b", "before the previous line"},
+      {"100 key nosuchkey", "unknown key name"},
+      {"100 mouse 400 20", "bad mouse position"},
+      {"100 mouse 10", "mouse takes x and y"},
+      {"100 snap ../outside", "bad snap name"},
+      {"100 snap", "snap takes one name"},
+  };
+  for (const BadLine& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string script = std::string(kGoodStart) + c.line + "\n";
+    const int lineNumber = std::string(c.line).find('\n') == std::string::npos ? 3 : 4;
+    const ReplayRun run = runReplay(script);
+    EXPECT_EQ(run.exitStatus(), 64);
+    EXPECT_NE(run.errorOutput().find("script.txt:" + std::to_string(lineNumber) + ":"), std::string::npos)
+        << run.errorOutput();
+    EXPECT_NE(run.errorOutput().find(c.messagePart), std::string::npos) << run.errorOutput();
+    EXPECT_FALSE(fs::exists(run.outDir() / "trace.jsonl"));
+  }
+}
+
+TEST(ReplayRunner, BadOptionsExit64) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"script.txt"},
+      {"--out", "out"},
+      {"script.txt", "--out"},
+      {"script.txt", "--out", "out", "--until", "soon"},
+      {"script.txt", "--out", "out", "--fast"},
+      {"script.txt", "other.txt", "--out", "out"},
+      {"missing.txt", "--out", "out"},
+      {"script.txt", "--out", "out", "--data", "no-such-folder"},
+  };
+  for (const std::vector<std::string>& arguments : cases) {
+    std::string line;
+    for (const std::string& arg : arguments) line += arg + " ";
+    SCOPED_TRACE(line);
+    const ReplayRun run = runReplayCommand("0 snap a\n", arguments);
+    EXPECT_EQ(run.exitStatus(), 64);
+    EXPECT_NE(run.errorOutput().find("quill-replay: "), std::string::npos) << run.errorOutput();
+  }
+}
+
+TEST(ReplayRunner, TimeLimitExits124AndTheAudioLastsUntilIt) {
+  const ReplayRun run = runReplay("", {"--until", "2000", "--wav", "out.wav"});
+  EXPECT_EQ(run.exitStatus(), 124);
+  const std::vector<TraceRecord> trace = run.trace();
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back().op, "exit");
+  EXPECT_EQ(trace.back().status, 124);
+  for (const TraceRecord& record : trace) {
+    if (record.timeMs) {
+      EXPECT_LE(*record.timeMs, 2000.0) << record.op;
+    }
+  }
+  // Samples 0 .. floor(2 s x 44100) - 1, four bytes each, after the 44-byte header.
+  const std::string wav = readFileBytes(run.folder() / "out.wav");
+  EXPECT_EQ(wav.size(), 44u + 88'200u * 4);
+}
+
+TEST(ReplayRunner, DefaultTimeLimitIsAMinuteAfterTheLastLine) {
+  // The magazine never ends by itself while nobody answers it.
+  const ReplayRun run = runReplay("100 snap a\n", {"--wav", "out.wav"});
+  EXPECT_EQ(run.exitStatus(), 124);
+  const std::string wav = readFileBytes(run.folder() / "out.wav");
+  EXPECT_EQ(wav.size(), 44u + 2'650'410u * 4);  // 60.1 s x 44100
+}
+
+TEST(ReplayRunner, BreakAndCloseEndTheRunAsCtrlBreak) {
+  // Noted during the title's pause, acted on at the next console write. The
+  // snap after the end still shows the last screen; the key after it is dropped.
+  for (const char* command : {"break", "close"}) {
+    SCOPED_TRACE(command);
+    const ReplayRun run = runReplay(std::string("2000 ") + command + "\n9000 snap after\n9500 key a\n");
+    EXPECT_EQ(run.exitStatus(), 255) << run.errorOutput();
+    const std::vector<TraceRecord> trace = run.trace();
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back().status, 255);
+    EXPECT_EQ(run.snapText("after").at(0).substr(0, 2), U"^C");
+  }
+}
+
+TEST(ReplayRunner, NoTraceWritesNoTrace) {
+  const ReplayRun traced = runReplay("100 snap a\n", {"--until", "1000"});
+  EXPECT_TRUE(fs::exists(traced.outDir() / "trace.jsonl"));
+  const ReplayRun untraced = runReplay("100 snap a\n", {"--until", "1000", "--no-trace"});
+  EXPECT_EQ(untraced.exitStatus(), traced.exitStatus());
+  EXPECT_TRUE(fs::exists(untraced.outDir() / "a.png"));
+  EXPECT_FALSE(fs::exists(untraced.outDir() / "trace.jsonl"));
+  EXPECT_EQ(readFileBytes(untraced.outDir() / "a.png"), readFileBytes(traced.outDir() / "a.png"));
+}
+
+std::set<std::string> filesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST(ReplayRunner, SameScriptSameBytes) {
+  constexpr std::string_view kScript =
+      "0 snap dos\n"
+      "300 snap fading\n"
+      "700.25 key a\n"
+      "800 keydown down\n"
+      "1500 mouse 100.5 50\n"
+      "2000 keyup down\n"
+      "2600 snap dark\n"
+      "9000 snap welcome\n";
+  const std::vector<std::string> arguments = {"--wav", "audio.wav", "--until", "10000"};
+  const ReplayRun first = runReplay(kScript, arguments);
+  const ReplayRun second = runReplay(kScript, arguments);
+  EXPECT_EQ(first.exitStatus(), second.exitStatus());
+  const std::set<std::string> files = filesIn(first.outDir());
+  EXPECT_EQ(files, filesIn(second.outDir()));
+  for (const char* expected : {"trace.jsonl", "dos.png", "fading.png", "dark.png", "welcome.png"}) {
+    EXPECT_EQ(files.count(expected), 1u) << expected;
+  }
+  for (const std::string& name : files) {
+    EXPECT_EQ(readFileBytes(first.outDir() / name), readFileBytes(second.outDir() / name)) << name;
+  }
+  const std::string wav = readFileBytes(first.folder() / "audio.wav");
+  EXPECT_GT(wav.size(), 44u);
+  EXPECT_EQ(wav, readFileBytes(second.folder() / "audio.wav"));
+}
+
+}  // namespace
+}  // namespace quill::scenario

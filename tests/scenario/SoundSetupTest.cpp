@@ -1,0 +1,229 @@
+// The sound set-up dialogue and the start of the music, on the virtual host:
+// which driver calls each answer leads to, the module missing, the data file
+// missing or broken, the volume ramp, and the sound that comes out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ScenarioHarness.h"
+
+namespace quill::scenario {
+namespace {
+
+// The welcome ends about 6.1 s in; keys typed earlier wait in the buffer.
+constexpr const char* kAfterWelcome = "7000";
+
+std::vector<std::string> driverCalls(const std::vector<TraceRecord>& trace) {
+  std::vector<std::string> calls;
+  for (const TraceRecord& record : trace) {
+    if (record.op.rfind("driver", 0) == 0 && record.op != "driverLoad" && record.op != "driverSetVolume") {
+      std::string call = record.op;
+      for (const JsonValue& arg : record.args) call += " " + toJson(arg);
+      calls.push_back(call);
+    }
+  }
+  return calls;
+}
+
+// Script lines typing `keys` (space-separated key names) from the given time.
+std::string typed(const std::string& keys, int startMs = 7000) {
+  std::string script;
+  int at = startMs;
+  std::size_t from = 0;
+  while (from < keys.size()) {
+    std::size_t to = keys.find(' ', from);
+    if (to == std::string::npos) to = keys.size();
+    script += std::to_string(at) + " key " + keys.substr(from, to - from) + "\n";
+    at += 50;
+    from = to + 1;
+  }
+  return script;
+}
+
+std::filesystem::path builtDataFolder() { return std::filesystem::path(QUILL_DATA_DIR); }
+
+TEST(SoundSetup, EachAnswerLeadsToItsDriverCalls) {
+  const std::string init = "driverInit";
+  const std::string load = "driverLoadModule \"Music.mod\"";
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::vector<std::string> setup;  // the calls before driverInit
+    bool speedLines;
+  };
+  const std::vector<Case> cases = {
+      {"Y then A", "y Enter a Enter", {"driverSetup 4 75 1 7 220"}, true},
+      {"Y then B", "y Enter b Enter", {"driverSetup 4 59 1 7 220"}, true},
+      {"Y then another answer", "y Enter d Enter", {}, true},
+      {"Y then a lower-case a", "y Enter shift+a Enter", {}, true},
+      {"Y with more on the line", "y e s Enter a Enter", {"driverSetup 4 75 1 7 220"}, true},
+      {"y", "shift+y Enter", {}, false},
+      {"N", "n Enter", {"driverNoSpeaker"}, false},
+      {"n", "shift+n Enter", {"driverNoSpeaker"}, false},
+      {"unaccepted lines first", "x Enter Space y Enter n Enter", {"driverNoSpeaker"}, false},
+      {"an empty line swallows the next", "Enter y Enter n Enter", {"driverNoSpeaker"}, false},
+  };
+  for (const Case& c : cases) {
+    const ReplayRun run = runReplay(typed(c.keys) + "9800 snap ramp\n9900 break\n");
+    EXPECT_EQ(run.exitStatus(), 255) << c.what << run.errorOutput();
+    const std::vector<TraceRecord> trace = run.trace();
+    std::vector<std::string> expected = c.setup;
+    for (const std::string& call : {init, load, std::string("driverPlay"), std::string("driverStop"),
+                                    std::string("driverClose"), std::string("driverFree")}) {
+      expected.push_back(call);
+    }
+    std::vector<std::string> calls = driverCalls(trace);
+    // driverLoadModule's result follows its name in the trace; compare the call alone.
+    EXPECT_EQ(calls, expected) << c.what;
+    bool sawSpeedLine = false;
+    for (const TraceRecord& record : trace) {
+      if (record.op == "writeLine" && !record.args.empty() && record.args[0].text == "A. Slow Computer (286)") {
+        sawSpeedLine = true;
+      }
+    }
+    EXPECT_EQ(sawSpeedLine, c.speedLines) << c.what;
+  }
+}
+
+TEST(SoundSetup, TheMusicStartsInMode13hAndTheVolumeRampsUp) {
+  const ReplayRun run = runReplay(typed("n Enter") + "9900 break\n");
+  ASSERT_EQ(run.exitStatus(), 255) << run.errorOutput();
+  const std::vector<TraceRecord> trace = run.trace();
+  std::size_t play = trace.size();
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i].op == "driverPlay") play = i;
+  }
+  ASSERT_LT(play, trace.size());
+  // Before it: the empty line, "Playing. . ." cleared at once, mode 13h.
+  std::vector<std::string> before;
+  for (std::size_t i = play - 5; i <= play; ++i) before.push_back(trace[i].op + " " + (trace[i].args.empty() ? "" : toJson(trace[i].args[0])));
+  EXPECT_EQ(before, (std::vector<std::string>{"driverLoadModule \"Music.mod\"", "writeLine \"\"",
+                                             "writeText \"Playing. . .\"", "clearConsole ", "setVideoMode 19",
+                                             "driverPlay "}))
+      << toJson(trace[play - 5].json);
+  std::vector<std::int64_t> volumes;
+  for (std::size_t i = play + 1; i < trace.size() && volumes.size() < 70; ++i) {
+    if (trace[i].op == "driverSetVolume") {
+      volumes.push_back(trace[i].args[0].integer);
+      ASSERT_EQ(trace[i + 1].op, "delayMs");
+      EXPECT_EQ(trace[i + 1].args[0].integer, 15);
+    }
+  }
+  ASSERT_EQ(volumes.size(), 65u);
+  for (std::size_t v = 0; v < volumes.size(); ++v) EXPECT_EQ(volumes[v], static_cast<std::int64_t>(v));
+}
+
+class DataFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("quill-data-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void copy(const char* name) { std::filesystem::copy_file(builtDataFolder() / name, folder_ / name); }
+  std::filesystem::path folder_;
+};
+
+TEST_F(DataFolder, AMissingModuleEndsWithModuleNotFoundAndNoFurtherDriverCall) {
+  copy("QUILLDAT.DAT");
+  const ReplayRun run = runReplay(typed("n Enter") + "9000 snap end\n", {"--data", folder_.string()});
+  EXPECT_EQ(run.exitStatus(), 0) << run.errorOutput();
+  const std::vector<std::string> calls = driverCalls(run.trace());
+  EXPECT_EQ(calls, (std::vector<std::string>{"driverNoSpeaker", "driverInit", "driverLoadModule \"Music.mod\""}));
+  bool found = false;
+  for (const std::u32string& row : run.snapText("end")) found |= row.rfind(U"Module Not Found", 0) == 0;
+  EXPECT_TRUE(found);
+}
+
+TEST_F(DataFolder, AMissingDataFileStopsBeforeAnythingIsShown) {
+  copy("Music.mod");
+  const ReplayRun run = runReplay("100 snap end\n", {"--data", folder_.string()});
+  EXPECT_EQ(run.exitStatus(), 2) << run.errorOutput();
+  for (const TraceRecord& record : run.trace()) EXPECT_NE(record.op, "fadePalette");
+  bool found = false;
+  for (const std::u32string& row : run.snapText("end")) found |= row.rfind(U"Runtime error 002 at ", 0) == 0;
+  EXPECT_TRUE(found);
+}
+
+TEST_F(DataFolder, ATruncatedDataFileIsNeverRun) {
+  copy("Music.mod");
+  const std::string whole = readFileBytes(builtDataFolder() / "QUILLDAT.DAT");
+  struct Case {
+    std::size_t keep;
+    int status;
+  };
+  for (const Case c : {Case{10, 100}, Case{whole.size() - 2, 209}}) {
+    std::ofstream(folder_ / "QUILLDAT.DAT", std::ios::binary) << whole.substr(0, c.keep);
+    const ReplayRun run = runReplay("100 snap end\n", {"--data", folder_.string()});
+    EXPECT_EQ(run.exitStatus(), c.status) << c.keep << " bytes";
+    EXPECT_EQ(driverCalls(run.trace()), std::vector<std::string>{}) << c.keep << " bytes";
+  }
+}
+
+// Root mean square of the 16-bit stereo samples between two times.
+double rms(const std::string& wav, double fromMs, double toMs) {
+  const std::size_t header = 44;
+  const auto first = static_cast<std::size_t>(fromMs * 44.1) * 4 + header;
+  const auto last = std::min(wav.size(), static_cast<std::size_t>(toMs * 44.1) * 4 + header);
+  double sum = 0;
+  std::size_t count = 0;
+  for (std::size_t at = first; at + 1 < last; at += 2) {
+    const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(wav[at]) |
+                                                  (static_cast<std::uint8_t>(wav[at + 1]) << 8));
+    sum += static_cast<double>(sample) * sample;
+    ++count;
+  }
+  return count ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+}
+
+double playTime(const std::vector<TraceRecord>& trace) {
+  for (const TraceRecord& record : trace) {
+    if (record.op == "driverPlay") return record.timeMs.value_or(0);
+  }
+  return 0;
+}
+
+TEST(SoundSetup, TheCaptureIsSilentBeforePlayRisesOverTheRampAndSpeakerDiffersFromCard) {
+  const ReplayRun card = runReplay(typed("n Enter") + "12000 break\n", {"--wav", "card.wav"});
+  const ReplayRun speaker = runReplay(typed("y Enter a Enter") + "12000 break\n", {"--wav", "speaker.wav"});
+  ASSERT_EQ(card.exitStatus(), 255);
+  ASSERT_EQ(speaker.exitStatus(), 255);
+  const std::string cardWav = readFileBytes(card.folder() / "card.wav");
+  const std::string speakerWav = readFileBytes(speaker.folder() / "speaker.wav");
+  const double cardPlay = playTime(card.trace());
+  const double speakerPlay = playTime(speaker.trace());
+  ASSERT_GT(cardPlay, 6000);
+  EXPECT_EQ(rms(cardWav, 0, cardPlay), 0.0) << "silent before driverPlay";
+  EXPECT_EQ(rms(speakerWav, 0, speakerPlay), 0.0);
+  const double early = rms(cardWav, cardPlay + 50, cardPlay + 250);
+  const double late = rms(cardWav, cardPlay + 1100, cardPlay + 2500);
+  EXPECT_GT(late, 300.0) << "the music plays at full volume after the ramp";
+  EXPECT_LT(early, late * 0.6) << "and rises over the ramp";
+  // The same music through the speaker: a different signal, not just a louder one.
+  const double speakerLate = rms(speakerWav, speakerPlay + 1100, speakerPlay + 2500);
+  EXPECT_GT(speakerLate, 300.0);
+  double difference = 0;
+  std::size_t count = 0;
+  const auto offsetCard = static_cast<std::size_t>((cardPlay + 1100) * 44.1) * 4 + 44;
+  const auto offsetSpeaker = static_cast<std::size_t>((speakerPlay + 1100) * 44.1) * 4 + 44;
+  for (std::size_t i = 0; i + 1 < 44100 * 4 && offsetCard + i + 1 < cardWav.size() &&
+                          offsetSpeaker + i + 1 < speakerWav.size();
+       i += 2) {
+    auto sampleAt = [](const std::string& wav, std::size_t at) {
+      return static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint8_t>(wav[at]) |
+                                                           (static_cast<std::uint8_t>(wav[at + 1]) << 8)));
+    };
+    const double d = sampleAt(cardWav, offsetCard + i) / late - sampleAt(speakerWav, offsetSpeaker + i) / speakerLate;
+    difference += d * d;
+    ++count;
+  }
+  EXPECT_GT(std::sqrt(difference / static_cast<double>(count)), 0.3) << "speaker and card sound different";
+}
+
+}  // namespace
+}  // namespace quill::scenario

@@ -1,0 +1,155 @@
+#include "host/ReplayScript.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quill {
+namespace {
+
+using Kind = ScriptCommand::Kind;
+
+constexpr PcKey kKeyA{0x1E};
+constexpr PcKey kKeyDown{0x50, true};
+constexpr PcKey kKeyShift{0x2A};
+
+struct GoodLine {
+  const char* line;
+  Kind kind;
+  std::uint64_t timeUs;
+  ScriptKey key;
+  int mouseX;
+  int mouseY;
+  const char* snapName;
+};
+
+TEST(ReplayScript, ReadsEachCommand) {
+  const GoodLine cases[] = {
+      {"0 key a", Kind::Key, 0, {kKeyA}, 0, 0, ""},
+      {"12.5 key shift+ctrl+a", Kind::Key, 12'500, {kKeyA, true, true, false}, 0, 0, ""},
+      {"3 key ALT+A", Kind::Key, 3'000, {kKeyA, false, false, true}, 0, 0, ""},
+      {"0.001 keydown down", Kind::KeyDown, 1, {kKeyDown}, 0, 0, ""},
+      {"7 keydown shift", Kind::KeyDown, 7'000, {kKeyShift}, 0, 0, ""},
+      {"100 mouse 0 0", Kind::Mouse, 100'000, {}, 0, 0, ""},
+      {"100 mouse 319.5 199", Kind::Mouse, 100'000, {}, 639, 199, ""},
+      {"100 mouse 12.5 7", Kind::Mouse, 100'000, {}, 25, 7, ""},
+      {"100 mouse 160 100.0", Kind::Mouse, 100'000, {}, 320, 100, ""},
+      {"5 button down", Kind::ButtonDown, 5'000, {}, 0, 0, ""},
+      {"5 button up", Kind::ButtonUp, 5'000, {}, 0, 0, ""},
+      {"9000 snap title-screen_2", Kind::Snap, 9'000'000, {}, 0, 0, "title-screen_2"},
+      {"1 break", Kind::Break, 1'000, {}, 0, 0, ""},
+      {"\t2\tclose   # the window's close box", Kind::Close, 2'000, {}, 0, 0, ""},
+      {"4 key enter\r", Kind::Key, 4'000, {{0x1C}}, 0, 0, ""},
+  };
+  for (const GoodLine& c : cases) {
+    SCOPED_TRACE(c.line);
+    const ReplayScript script = parseReplayScript(c.line);
+    ASSERT_EQ(script.commands.size(), 1u);
+    const ScriptCommand& command = script.commands[0];
+    EXPECT_EQ(command.kind, c.kind);
+    EXPECT_EQ(command.timeUs, c.timeUs);
+    EXPECT_EQ(command.lineNumber, 1);
+    EXPECT_EQ(command.key, c.key);
+    EXPECT_EQ(command.mouseX, c.mouseX);
+    EXPECT_EQ(command.mouseY, c.mouseY);
+    EXPECT_EQ(command.snapName, c.snapName);
+  }
+}
+
+TEST(ReplayScript, SkipsCommentsAndBlankLinesButCountsThem) {
+  const ReplayScript script = parseReplayScript(
+      "# a replay\n"
+      "\n"
+      "100 key a  # first\n"
+      "   \n"
+      "100 key b\n"
+      "250.75 snap x\n");
+  ASSERT_EQ(script.commands.size(), 3u);
+  EXPECT_EQ(script.commands[0].lineNumber, 3);
+  EXPECT_EQ(script.commands[1].lineNumber, 5);
+  EXPECT_EQ(script.commands[1].timeUs, 100'000u);
+  EXPECT_EQ(script.commands[2].lineNumber, 6);
+  EXPECT_EQ(script.lastTimeUs(), 250'750u);
+  EXPECT_EQ(parseReplayScript("# nothing\n").lastTimeUs(), 0u);
+}
+
+struct BadScript {
+  const char* text;
+  int lineNumber;
+  const char* messagePart;
+};
+
+TEST(ReplayScript, RefusesBadLinesWithTheirNumber) {
+  const BadScript cases[] = {
+      {"0 key a\n10 jump\n", 2, "unknown command \"jump\""},
+      {"key a\n", 1, "bad time \"key\""},
+      {"-5 key a\n", 1, "bad time"},
+      {"1.2345 key a\n", 1, "bad time"},
+      {"1. key a\n", 1, "bad time"},
+      {".5 key a\n", 1, "bad time"},
+      {"1e3 key a\n", 1, "bad time"},
+      {"100\n", 1, "a command must follow"},
+      {"100 key a\n# fine\n99.5 key b\n", 3, "99.5 is before the previous line's 100"},
+      {"0 key foo\n", 1, "unknown key name \"foo\""},
+      {"0 key shift+shift+a\n", 1, "unknown key name"},
+      {"0 key\n", 1, "key takes one key name"},
+      {"0 key a b\n", 1, "key takes one key name"},
+      {"0 keydown ctrl+a\n", 1, "keydown takes a single key"},
+      {"0 keydown a\n1 keydown a\n", 2, "already held"},
+      {"0 keyup a\n", 1, "not held"},
+      {"0 keydown a\n1 keyup a\n2 keyup a\n", 3, "not held"},
+      {"0 keydown a\n1 key a\n", 2, "is held down"},
+      {"0 mouse 320 0\n", 1, "bad mouse position \"320 0\""},
+      {"0 mouse 10.25 0\n", 1, "bad mouse position"},
+      {"0 mouse 10 200\n", 1, "bad mouse position"},
+      {"0 mouse 10 5.5\n", 1, "bad mouse position"},
+      {"0 mouse -1 5\n", 1, "bad mouse position"},
+      {"0 mouse 10\n", 1, "mouse takes x and y"},
+      {"0 button left\n", 1, "button takes down or up"},
+      {"0 snap ../escape\n", 1, "bad snap name"},
+      {"0 snap a/b\n", 1, "bad snap name"},
+      {"0 snap ..\n", 1, "bad snap name"},
+      {"0 snap\n", 1, "snap takes one name"},
+      {"0 snap a\n1 snap a\n", 2, "used twice"},
+      {"0 break now\n", 1, "break takes nothing more"},
+  };
+  for (const BadScript& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      parseReplayScript(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const ScriptError& error) {
+      EXPECT_EQ(error.lineNumber, c.lineNumber);
+      EXPECT_NE(std::string(error.what()).find(c.messagePart), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(ReplayScript, KeyReleasedCanBeHeldAgain) {
+  const ReplayScript script = parseReplayScript(
+      "0 keydown shift\n1 key shift+a\n2 keyup shift\n3 keydown shift\n4 keyup shift\n");
+  EXPECT_EQ(script.commands.size(), 5u);
+}
+
+TEST(ReplayScript, SnapNames) {
+  for (const char* good : {"a", "menu.1", "x-y_z", ".hidden"}) {
+    EXPECT_TRUE(isValidSnapName(good)) << good;
+  }
+  for (const char* bad : {"", ".", "..", "a..b", "a/b", "/abs", "a\\b", "tab\there"}) {
+    EXPECT_FALSE(isValidSnapName(bad)) << bad;
+  }
+}
+
+TEST(ReplayScript, MillisecondsAsMicroseconds) {
+  EXPECT_EQ(parseMillisecondsAsUs("0"), 0u);
+  EXPECT_EQ(parseMillisecondsAsUs("60000"), 60'000'000u);
+  EXPECT_EQ(parseMillisecondsAsUs("0.25"), 250u);
+  EXPECT_EQ(parseMillisecondsAsUs("7.007"), 7'007u);
+  EXPECT_FALSE(parseMillisecondsAsUs(""));
+  EXPECT_FALSE(parseMillisecondsAsUs("1,5"));
+  EXPECT_FALSE(parseMillisecondsAsUs("99999999999999"));
+}
+
+}  // namespace
+}  // namespace quill
