@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libgtest-dev
-  console-data
+  console-data tecnoballz-data
   xvfb xauth xdotool wmctrl x11-utils imagemagick
 )
 

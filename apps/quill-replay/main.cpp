@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/MusicDriver.h"
 #include "host/DataFolder.h"
 #include "host/ReplayScript.h"
 #include "host/Snapshot.h"
@@ -152,7 +153,9 @@ int runToEnd(quill::VirtualHost& host, const Options& options, quill::TraceSink*
   quill::PcConfig config;
   config.mouseInstalled = options.mouseInstalled;
   config.trace = trace;
+  quill::MusicDriver musicDriver;  // the code behind the driver image's entries
   quill::Pc pc(host, config);  // outlives the run: the last screen stays for the snaps
+  pc.setFarCallTarget(&musicDriver);
   int status = 0;
   try {
     status = pc.run(quill::runMagazine);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "driver/MusicDriver.h"
 #include "host/SdlHost.h"
 #include "platform/Pc.h"
 #include "shell/Magazine.h"
@@ -21,7 +22,9 @@ std::filesystem::path magazineFolder(const char* argv0) {
 
 int main(int /*argc*/, char** argv) {
   quill::SdlHost host(magazineFolder(argv[0]));
+  quill::MusicDriver musicDriver;  // the code behind the driver image's entries
   quill::Pc pc(host, quill::PcConfig{});
+  pc.setFarCallTarget(&musicDriver);
   const int status = pc.run(quill::runMagazine);
   host.programEnded(status);
   return status;

@@ -1,0 +1,93 @@
+// The module player over libxmp. Measured on libxmp 4.5.0: the player's own
+// volume (XMP_PLAYER_VOLUME) also scales the channel volumes it reports, so
+// the master volume is applied to the rendered stream instead and the levels
+// follow the music alone; the default stereo mix is 100 (hard Amiga panning),
+// so the separation is always set.
+#include "driver/ModulePlayer.h"
+
+#include <xmp.h>
+
+#include <algorithm>
+
+#include "driver/ChannelLevel.h"
+
+namespace quill::driver {
+namespace {
+
+constexpr int kLoopForever = 0;
+
+SampleData sampleData(const xmp_sample& sample) {
+  SampleData data;
+  if (sample.flg & XMP_SAMPLE_SYNTH) return data;
+  data.frames = sample.data;
+  data.lengthFrames = sample.len;
+  data.sixteenBit = (sample.flg & XMP_SAMPLE_16BIT) != 0;
+  data.looped = (sample.flg & XMP_SAMPLE_LOOP) != 0;
+  data.loopStartFrames = sample.lps;
+  data.loopEndFrames = sample.lpe;
+  return data;
+}
+
+}  // namespace
+
+ModulePlayer::ModulePlayer() : context_(xmp_create_context()) {}
+
+ModulePlayer::~ModulePlayer() {
+  if (context_ == nullptr) return;
+  stop();
+  if (loaded_) xmp_release_module(context_);
+  xmp_free_context(context_);
+}
+
+std::unique_ptr<ModulePlayer> ModulePlayer::load(const std::vector<std::uint8_t>& bytes) {
+  std::unique_ptr<ModulePlayer> player(new ModulePlayer());
+  if (player->context_ == nullptr || bytes.empty()) return nullptr;
+  if (xmp_load_module_from_memory(player->context_, bytes.data(), static_cast<long>(bytes.size())) != 0) {
+    return nullptr;
+  }
+  player->loaded_ = true;
+  return player;
+}
+
+bool ModulePlayer::start(const PlayerFormat& format) {
+  stop();
+  if (xmp_start_player(context_, format.rateHz, format.mono ? XMP_FORMAT_MONO : 0) != 0) return false;
+  xmp_set_player(context_, XMP_PLAYER_MIX, std::clamp(format.stereoSeparationPercent, 0, 100));
+  xmp_set_player(context_, XMP_PLAYER_INTERP, format.interpolate ? XMP_INTERP_LINEAR : XMP_INTERP_NEAREST);
+  playing_ = true;
+  mono_ = format.mono;
+  return true;
+}
+
+void ModulePlayer::stop() {
+  if (!playing_) return;
+  xmp_end_player(context_);
+  playing_ = false;
+}
+
+void ModulePlayer::render(std::int16_t* samples, std::size_t frameCount) {
+  const std::size_t sampleCount = mono_ ? frameCount : 2 * frameCount;
+  if (!playing_ ||
+      xmp_play_buffer(context_, samples, static_cast<int>(sampleCount * sizeof(std::int16_t)), kLoopForever) != 0) {
+    std::fill(samples, samples + sampleCount, std::int16_t{0});
+  }
+}
+
+std::array<int, kLevelCount> ModulePlayer::channelLevels(int windowFrames) {
+  std::array<int, kLevelCount> levels{};
+  if (!playing_) return levels;
+  xmp_frame_info frame;
+  xmp_get_frame_info(context_, &frame);
+  xmp_module_info module;
+  xmp_get_module_info(context_, &module);
+  const int channels = std::min<int>(module.mod->chn, kLevelCount);
+  for (int channel = 0; channel < channels; ++channel) {
+    const xmp_channel_info& info = frame.channel_info[channel];
+    if (info.sample >= module.mod->smp) continue;
+    levels[channel] = channelLevel(info.volume, sampleData(module.mod->xxs[info.sample]),
+                                   static_cast<std::int64_t>(info.position), windowFrames);
+  }
+  return levels;
+}
+
+}  // namespace quill::driver

@@ -1,0 +1,248 @@
+// The music driver's pieces on their own: the set-up words, the speaker's
+// quantiser and filters, the card output's volume and rate conversion, the
+// channel level and the module name in the caller's segment.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "driver/CardOutput.h"
+#include "driver/ChannelLevel.h"
+#include "driver/ModuleFile.h"
+#include "driver/SpeakerOutput.h"
+#include "driver/SpeakerSetup.h"
+
+namespace quill::driver {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kDeviceRateHz = 44100;
+
+// --- Set-up words ---
+
+struct SetupCase {
+  const char* what;
+  std::array<std::uint16_t, 5> words;
+  bool isSpeaker;
+  int mixingRateHz;  // rounded, when a speaker set-up
+};
+
+TEST(DriverSpeakerSetup, DecodesTheFiveWords) {
+  const SetupCase cases[] = {
+      {"slow computer", {4, 75, 1, 7, 220}, true, 15909},
+      {"faster computer", {4, 59, 1, 7, 220}, true, 20223},
+      {"the image's initial words", {0, 0, 0, 0, 0}, false, 0},
+      {"no amplification", {0, 75, 1, 7, 220}, false, 0},
+      {"amplification above 16 quarters", {17, 75, 1, 7, 220}, false, 0},
+      {"divisor giving more than 44100 Hz", {4, 27, 1, 7, 220}, false, 0},
+      {"smallest usable divisor", {4, 28, 1, 7, 220}, true, 42614},
+      {"two pulses per sample halve the mixing rate", {4, 75, 2, 7, 220}, true, 7955},
+      {"mixing rate below 4000 Hz", {4, 75, 4, 7, 220}, false, 0},
+      {"no pulses per sample", {4, 75, 0, 7, 220}, false, 0},
+      {"no high corner", {4, 75, 1, 0, 220}, false, 0},
+      {"high corner above 20 kHz", {4, 75, 1, 21, 220}, false, 0},
+      {"no low corner", {4, 75, 1, 7, 0}, true, 15909},
+      {"low corner not below the high one", {4, 75, 1, 1, 1000}, false, 0},
+  };
+  for (const SetupCase& c : cases) {
+    const std::optional<SpeakerSetup> setup = decodeSpeakerSetup(c.words);
+    ASSERT_EQ(setup.has_value(), c.isSpeaker) << c.what;
+    if (!setup) continue;
+    EXPECT_EQ(std::lround(setup->mixingRateHz()), c.mixingRateHz) << c.what;
+    EXPECT_EQ(setup->levels(), c.words[1]) << c.what;
+  }
+}
+
+// --- Speaker output ---
+
+TEST(DriverSpeakerOutput, QuantisesToExactlyTheTimersLevels) {
+  for (const int levels : {75, 59, 28, 2}) {
+    std::set<double> seen;
+    double previous = -2.0;
+    for (int i = 0; i <= 20000; ++i) {
+      const double value = SpeakerOutput::quantise(-1.0 + i / 10000.0, levels);
+      EXPECT_GE(value, previous) << "levels " << levels;
+      previous = value;
+      seen.insert(value);
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(levels));
+    EXPECT_EQ(SpeakerOutput::quantise(0.0, levels), 0.0) << "silence stays silent with " << levels << " levels";
+  }
+}
+
+// A mono source of a sine at the given rate, amplitude as a fraction of full scale.
+MonoSource sineSource(double frequencyHz, double amplitude, double rateHz) {
+  return [=, n = 0](std::int16_t* samples, std::size_t count) mutable {
+    for (std::size_t i = 0; i < count; ++i, ++n) {
+      samples[i] =
+          static_cast<std::int16_t>(std::lround(amplitude * 32767.0 * std::sin(2 * kPi * frequencyHz * n / rateHz)));
+    }
+  };
+}
+
+double rms(const std::vector<std::int16_t>& stereo, std::size_t skipFrames) {
+  double sum = 0.0;
+  std::size_t count = 0;
+  for (std::size_t i = 2 * skipFrames; i < stereo.size(); ++i, ++count) sum += double(stereo[i]) * stereo[i];
+  return count ? std::sqrt(sum / count) : 0.0;
+}
+
+std::vector<std::int16_t> speakerRender(const SpeakerSetup& setup, MonoSource source, std::size_t frames,
+                                        float gain = 1.0f) {
+  SpeakerOutput speaker(setup, kDeviceRateHz);
+  std::vector<std::int16_t> out(2 * frames);
+  for (std::size_t done = 0; done < frames; done += 1000) {
+    speaker.render(source, gain, gain, out.data() + 2 * done, std::min<std::size_t>(1000, frames - done));
+  }
+  return out;
+}
+
+TEST(DriverSpeakerOutput, AToneSmallerThanHalfAPulseStepIsLost) {
+  const SpeakerSetup slow = *decodeSpeakerSetup({4, 75, 1, 7, 220});
+  const double halfStep = 1.0 / (slow.levels() - 1);
+  const std::vector<std::int16_t> quiet =
+      speakerRender(slow, sineSource(440, 0.9 * halfStep, slow.mixingRateHz()), 20000);
+  EXPECT_TRUE(std::all_of(quiet.begin(), quiet.end(), [](std::int16_t s) { return s == 0; }));
+  const std::vector<std::int16_t> audible =
+      speakerRender(slow, sineSource(440, 3 * halfStep, slow.mixingRateHz()), 20000);
+  EXPECT_GT(rms(audible, 5000), 300.0);
+}
+
+TEST(DriverSpeakerOutput, TheConePassesTheMiddleAndCutsHighAndLow) {
+  // A fast pulse rate (42.6 kHz), so that the tones are not limited by the mixing rate.
+  const SpeakerSetup setup = *decodeSpeakerSetup({4, 28, 1, 7, 220});
+  const auto level = [&](double frequencyHz) {
+    return rms(speakerRender(setup, sineSource(frequencyHz, 0.5, setup.mixingRateHz()), 30000), 10000);
+  };
+  const double middle = level(1000);
+  EXPECT_NEAR(middle, 0.5 * 32767 / std::sqrt(2.0), 0.15 * middle) << "1 kHz passes at about its own level";
+  EXPECT_NEAR(level(7000), middle / std::sqrt(2.0), 0.1 * middle) << "the high corner";
+  EXPECT_LT(level(12000), 0.15 * middle);
+  EXPECT_NEAR(level(220), middle / std::sqrt(2.0), 0.1 * middle) << "the low corner";
+  EXPECT_LT(level(60), 0.15 * middle);
+}
+
+TEST(DriverSpeakerOutput, PlaysMonoOnBothChannelsAndFollowsTheGain) {
+  const SpeakerSetup fast = *decodeSpeakerSetup({4, 59, 1, 7, 220});
+  const std::vector<std::int16_t> full = speakerRender(fast, sineSource(800, 0.6, fast.mixingRateHz()), 20000);
+  const std::vector<std::int16_t> half = speakerRender(fast, sineSource(800, 0.6, fast.mixingRateHz()), 20000, 0.5f);
+  for (std::size_t i = 0; i < full.size(); i += 2) ASSERT_EQ(full[i], full[i + 1]);
+  EXPECT_NEAR(rms(half, 5000) / rms(full, 5000), 0.5, 0.03);
+  const std::vector<std::int16_t> silent = speakerRender(fast, sineSource(800, 0.6, fast.mixingRateHz()), 5000, 0.0f);
+  EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](std::int16_t s) { return s == 0; }));
+}
+
+// --- Card output ---
+
+StereoSource stereoRamp() {
+  return [n = 0](std::int16_t* frames, std::size_t count) mutable {
+    for (std::size_t i = 0; i < count; ++i, ++n) {
+      frames[2 * i] = static_cast<std::int16_t>(n % 20000);
+      frames[2 * i + 1] = static_cast<std::int16_t>(-(n % 20000));
+    }
+  };
+}
+
+TEST(DriverCardOutput, AtTheDeviceRateTheMixPassesUnchangedAtFullVolume) {
+  CardOutput card(kDeviceRateHz, kDeviceRateHz);
+  std::vector<std::int16_t> out(2 * 3000);
+  card.render(stereoRamp(), 1.0f, 1.0f, out.data(), 3000);
+  for (int n = 0; n < 3000; ++n) {
+    ASSERT_EQ(out[2 * n], n);
+    ASSERT_EQ(out[2 * n + 1], -n);
+  }
+}
+
+TEST(DriverCardOutput, AVolumeChangeRampsOverTheBuffer) {
+  CardOutput card(kDeviceRateHz, kDeviceRateHz);
+  const StereoSource full = [](std::int16_t* frames, std::size_t count) {
+    std::fill(frames, frames + 2 * count, 10000);
+  };
+  std::vector<std::int16_t> out(2 * 100);
+  card.render(full, 0.0f, 1.0f, out.data(), 100);
+  EXPECT_EQ(out[0], 100) << "the first frame is one step up from silence";
+  EXPECT_EQ(out[2 * 99], 10000) << "the last frame is at the new volume";
+  for (int n = 1; n < 100; ++n) ASSERT_GT(out[2 * n], out[2 * (n - 1)]);
+}
+
+TEST(DriverCardOutput, ALowerCardRateIsConvertedToTheDeviceRate) {
+  CardOutput card(22050, kDeviceRateHz);
+  std::vector<std::int16_t> out(2 * 4000);
+  card.render(stereoRamp(), 1.0f, 1.0f, out.data(), 4000);
+  // Card frame n is 2n at the device rate; in between, the midpoint.
+  for (int n = 10; n < 1990; ++n) {
+    ASSERT_NEAR(out[2 * (2 * n)], n - 1, 1) << n;
+    ASSERT_NEAR(out[2 * (2 * n + 1)], n - 0.5, 1) << n;
+  }
+}
+
+// --- Channel levels ---
+
+TEST(DriverChannelLevel, IsTheVolumeTimesTheSampleStrengthAroundThePlayPosition) {
+  std::vector<std::int8_t> decay(1000);
+  for (int i = 0; i < 1000; ++i) decay[i] = static_cast<std::int8_t>((i % 2 ? -1 : 1) * (127 - i / 8));
+  std::vector<std::int8_t> halfThenSilent(1000, 0);
+  for (int i = 0; i < 500; ++i) halfThenSilent[i] = static_cast<std::int8_t>(i % 2 ? -64 : 64);
+  std::vector<std::int16_t> wide(100, 0);
+  wide[50] = -32768;
+
+  const SampleData decaying{decay.data(), 1000, false, false, 0, 0};
+  const SampleData oneShot{halfThenSilent.data(), 1000, false, false, 0, 0};
+  const SampleData loopBack{halfThenSilent.data(), 1000, false, true, 0, 800};  // wraps into the loud part
+  const SampleData sixteenBit{wide.data(), 100, true, false, 0, 0};
+  struct Case {
+    const char* what;
+    int volume;
+    SampleData sample;
+    std::int64_t position;
+    int expected;
+  };
+  const Case cases[] = {
+      {"full scale at full volume", 64, decaying, 0, 64},
+      {"half volume", 32, decaying, 0, 32},
+      {"volume 0", 0, decaying, 0, 0},
+      {"a volume above 64 counts as 64", 90, decaying, 0, 64},
+      {"later, the sample has decayed to 27 of 128", 64, decaying, 800, 14},
+      {"half-scale sample", 64, oneShot, 100, 32},
+      {"past the loud part, silent data", 64, oneShot, 600, 0},
+      {"the window reaches into the loud part", 64, oneShot, 400, 32},
+      {"past the end of a one-shot sample", 64, oneShot, 1000, 0},
+      {"far past the end", 64, oneShot, 1 << 30, 0},
+      {"a looped window wraps to the loop start", 64, loopBack, 700, 32},
+      {"16-bit full scale", 64, sixteenBit, 0, 64},
+      {"16-bit, window before the peak", 64, sixteenBit, 51, 0},
+      {"no sample data", 64, SampleData{}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(channelLevel(c.volume, c.sample, c.position, 256), c.expected) << c.what;
+  }
+}
+
+// --- Module name ---
+
+TEST(DriverModuleName, IsFoundOnlyWithItsNulInsideTheNameBuffer) {
+  std::array<std::uint8_t, kNameSegmentBytes> buffer{};
+  const auto place = [&](std::size_t length) {
+    buffer.fill(0);
+    buffer[0] = static_cast<std::uint8_t>(std::min<std::size_t>(length, 255));
+    for (std::size_t i = 0; i < length && 1 + i < buffer.size(); ++i) buffer[1 + i] = 'A';
+  };
+  place(9);
+  EXPECT_EQ(moduleNameAt(buffer.data(), 1), std::optional<std::string_view>("AAAAAAAAA"));
+  place(254);
+  ASSERT_TRUE(moduleNameAt(buffer.data(), 1).has_value());
+  EXPECT_EQ(moduleNameAt(buffer.data(), 1)->size(), 254u);
+  place(255);
+  EXPECT_FALSE(moduleNameAt(buffer.data(), 1).has_value()) << "255 characters leave no room for the NUL";
+  place(0);
+  EXPECT_EQ(moduleNameAt(buffer.data(), 1), std::optional<std::string_view>(""));
+  EXPECT_FALSE(moduleNameAt(buffer.data(), 256).has_value());
+  EXPECT_FALSE(moduleNameAt(nullptr, 1).has_value());
+}
+
+}  // namespace
+}  // namespace quill::driver
