@@ -9,7 +9,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libgtest-dev
   console-data tecnoballz-data
-  xvfb xauth xdotool wmctrl x11-utils imagemagick
+  xvfb xauth xdotool libx11-dev
 )
 
 install_missing_packages() {

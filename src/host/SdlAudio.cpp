@@ -1,0 +1,47 @@
+#include "host/SdlAudio.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace quill {
+namespace {
+
+constexpr int kChannels = 2;
+constexpr int kBytesPerFrame = kChannels * static_cast<int>(sizeof(std::int16_t));
+
+void pullAudio(void* source, Uint8* stream, int byteCount) {
+  static_cast<AudioSource*>(source)->renderAudio(reinterpret_cast<std::int16_t*>(stream),
+                                                 static_cast<std::size_t>(byteCount / kBytesPerFrame));
+}
+
+}  // namespace
+
+SdlAudioOutput::SdlAudioOutput(AudioSource& source) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "quill: no sound (%s)\n", SDL_GetError());
+    return;
+  }
+  subsystemStarted_ = true;
+  SDL_AudioSpec wanted{};
+  wanted.freq = kAudioRateHz;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = kChannels;
+  wanted.samples = kBufferFrames;
+  wanted.callback = pullAudio;
+  wanted.userdata = &source;
+  // No changes allowed: SDL converts to whatever the device wants.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  if (device_ == 0) {
+    std::fprintf(stderr, "quill: no sound (%s)\n", SDL_GetError());
+    return;
+  }
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+SdlAudioOutput::~SdlAudioOutput() {
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace quill

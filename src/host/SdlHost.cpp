@@ -1,0 +1,443 @@
+#include "host/SdlHost.h"
+
+#include <SDL.h>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "host/SdlAudio.h"
+#include "host/SdlKeyMap.h"
+#include "host/SdlWindow.h"
+
+namespace quill {
+namespace {
+
+// The VGA's frame: 900 dots x 449 lines at 28.322 MHz, about 70.09 Hz.
+constexpr std::uint64_t kFrameIntervalUs = 14'268;
+// A wait that must end on time sleeps until this close to its deadline and
+// spins the rest, which the system's sleeps cannot hit to the microsecond.
+constexpr std::uint64_t kSpinUs = 80;
+constexpr std::uint64_t kUsPerMs = 1000;
+// A sleep with nothing to wake for still looks again after this long.
+constexpr std::uint64_t kLongestSleepMs = 1000;
+constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+
+bool samePhase(BlinkPhase a, BlinkPhase b) { return a.blinkOn == b.blinkOn && a.cursorOn == b.cursorOn; }
+
+// The first microsecond after timeUs at which the blink phase differs.
+std::uint64_t nextBlinkChangeUs(std::uint64_t timeUs) {
+  const BlinkPhase phase = blinkPhaseAt(timeUs);
+  std::uint64_t sameUs = timeUs;
+  std::uint64_t changedUs = timeUs + kFrameIntervalUs;
+  while (samePhase(blinkPhaseAt(changedUs), phase)) {
+    sameUs = changedUs;
+    changedUs += kFrameIntervalUs;
+  }
+  while (changedUs - sameUs > 1) {
+    const std::uint64_t middleUs = sameUs + (changedUs - sameUs) / 2;
+    if (samePhase(blinkPhaseAt(middleUs), phase)) {
+      sameUs = middleUs;
+    } else {
+      changedUs = middleUs;
+    }
+  }
+  return changedUs;
+}
+
+// The part of the screen the current mode shows.
+bool sameShownMemory(const VgaState& a, const VgaState& b) {
+  if (a.mode == kModeGraphics) {
+    const std::size_t bytes = static_cast<std::size_t>(kGraphicsWidth) * kGraphicsHeight;
+    return std::memcmp(a.graphicsMemory.data(), b.graphicsMemory.data(), bytes) == 0;
+  }
+  const std::size_t bytes = static_cast<std::size_t>(kTextColumns) * kTextRows * 2;
+  return std::memcmp(a.textMemory.data(), b.textMemory.data(), bytes) == 0;
+}
+
+bool isAltEnter(const SDL_KeyboardEvent& key) {
+  return key.keysym.scancode == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT) != 0;
+}
+
+}  // namespace
+
+SdlHost::SdlHost(std::filesystem::path dataFolder, SdlHostOptions options)
+    : files_(std::move(dataFolder)), start_(std::chrono::steady_clock::now()) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
+  }
+  try {
+    window_ = std::make_unique<SdlWindow>(options.windowTitle, options.windowWidth, options.windowHeight);
+  } catch (...) {
+    SDL_Quit();
+    throw;
+  }
+  // The PC's mouse driver draws its own pointer into the picture.
+  SDL_ShowCursor(SDL_DISABLE);
+  // Keys are keys here, not text: no input method in the way.
+  SDL_StopTextInput();
+#ifdef __linux__
+  // Let this thread's short sleeps end when asked, not up to 50 us later, so
+  // that the spin at the end of a wait stays short.
+  prctl(PR_SET_TIMERSLACK, 1UL);
+#endif
+}
+
+SdlHost::~SdlHost() {
+  audio_.reset();
+  window_.reset();
+  SDL_Quit();
+}
+
+void SdlHost::attach(MachineInput& input, const VgaState& screen, AudioSource& audio) {
+  input_ = &input;
+  screen_ = &screen;
+  shown_ = std::make_unique<VgaState>();
+  redrawNeeded_ = true;
+  start_ = std::chrono::steady_clock::now();
+  nextFrameUs_ = 0;
+  audio_ = std::make_unique<SdlAudioOutput>(audio);
+}
+
+std::uint64_t SdlHost::nowUs() {
+  const auto elapsed = std::chrono::steady_clock::now() - start_;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+}
+
+// --- Waits and polls ---
+
+// The program does not run while the host waits, so the screen cannot change
+// then: a wait presents what the program left and then only what the blink
+// changes.
+void SdlHost::waitUntil(std::uint64_t deadlineUs) {
+  emptyPolls_ = 0;
+  for (;;) {
+    pumpEvents();
+    const std::uint64_t now = nowUs();
+    if (now >= deadlineUs) return;
+    const std::uint64_t frameUs = nextFrameWantedUs(now);
+    if (now >= frameUs) {
+      // A frame that would make the deadline late waits for the next wait,
+      // unless it is a whole frame late already.
+      const bool fits = now + presentCostUs_ + kSpinUs < deadlineUs;
+      if (fits || now - frameUs >= kFrameIntervalUs) {
+        presentFrame(now);
+        continue;
+      }
+    }
+    std::uint64_t wakeUs = deadlineUs;
+    if (frameUs > now) wakeUs = std::min(wakeUs, frameUs);
+    if (const std::optional<std::uint64_t> repeatUs = typematic_.nextRepeatUs()) {
+      wakeUs = std::min(wakeUs, *repeatUs);
+    }
+    sleepUntil(wakeUs, wakeUs == deadlineUs);
+  }
+}
+
+void SdlHost::waitForInput() {
+  emptyPolls_ = 0;
+  const std::uint64_t before = inputEventsDelivered_;
+  for (;;) {
+    pumpEvents();
+    if (inputEventsDelivered_ != before) return;
+    if (windowClosed_) {
+      // Nothing can come any more; the caller tests again after a frame.
+      waitUntil(nowUs() + kFrameIntervalUs);
+      return;
+    }
+    const std::uint64_t now = nowUs();
+    const std::uint64_t frameUs = nextFrameWantedUs(now);
+    if (now >= frameUs) {
+      presentFrame(now);
+      continue;
+    }
+    std::uint64_t wakeUs = frameUs;
+    if (const std::optional<std::uint64_t> repeatUs = typematic_.nextRepeatUs()) {
+      wakeUs = std::min(wakeUs, *repeatUs);
+    }
+    sleepUntil(wakeUs, false);
+  }
+}
+
+void SdlHost::pumpInput() { pumpEvents(); }
+
+void SdlHost::poll(bool foundInput) {
+  if (foundInput) {
+    emptyPolls_ = 0;
+  } else if (++emptyPolls_ >= kEmptyPollsBeforeYield) {
+    emptyPolls_ = 0;
+    yieldToFrameOrInput();
+    return;
+  }
+  presentIfDue();
+}
+
+void SdlHost::yieldToFrameOrInput() {
+  const std::uint64_t before = inputEventsDelivered_;
+  for (;;) {
+    pumpEvents();
+    if (inputEventsDelivered_ != before) return;
+    if (nowUs() >= nextFrameUs_) {
+      presentIfDue();
+      return;
+    }
+    sleepUntil(nextWakeUs(), false);
+  }
+}
+
+std::uint64_t SdlHost::nextWakeUs() const {
+  std::uint64_t wakeUs = nextFrameUs_;
+  if (const std::optional<std::uint64_t> repeatUs = typematic_.nextRepeatUs()) {
+    wakeUs = std::min(wakeUs, *repeatUs);
+  }
+  return wakeUs;
+}
+
+std::uint64_t SdlHost::nextFrameWantedUs(std::uint64_t timeUs) const {
+  if (!screen_ || windowClosed_) return kNever;
+  if (redrawNeeded_ || !shownStateIsCurrent(blinkPhaseAt(timeUs))) return nextFrameUs_;
+  if (screen_->mode == kModeGraphics) return kNever;
+  return std::max(nextFrameUs_, nextBlinkChangeUs(timeUs));
+}
+
+void SdlHost::sleepUntil(std::uint64_t targetUs, bool onTime) {
+  const std::uint64_t now = nowUs();
+  if (now >= targetUs) return;
+  const std::uint64_t remainingUs = targetUs - now;
+  if (!onTime) {
+    SDL_Event event;
+    const auto timeoutMs = static_cast<int>(std::min((remainingUs + kUsPerMs - 1) / kUsPerMs, kLongestSleepMs));
+    if (SDL_WaitEventTimeout(&event, timeoutMs)) handleEvent(event);
+  } else if (remainingUs > kSpinUs + kUsPerMs) {
+    SDL_Event event;
+    const auto timeoutMs = static_cast<int>(std::min((remainingUs - kSpinUs) / kUsPerMs, kLongestSleepMs));
+    if (SDL_WaitEventTimeout(&event, timeoutMs)) handleEvent(event);
+  } else if (remainingUs > kSpinUs) {
+    std::this_thread::sleep_for(std::chrono::microseconds(remainingUs - kSpinUs));
+  } else {
+    while (nowUs() < targetUs) {
+    }
+  }
+}
+
+// --- Frames ---
+
+void SdlHost::presentIfDue() {
+  const std::uint64_t now = nowUs();
+  if (now >= nextFrameUs_) presentFrame(now);
+}
+
+void SdlHost::presentFrame(std::uint64_t timeUs) {
+  present(timeUs);
+  nextFrameUs_ += kFrameIntervalUs;
+  if (nextFrameUs_ <= timeUs) nextFrameUs_ = timeUs + kFrameIntervalUs;
+}
+
+void SdlHost::present(std::uint64_t timeUs) {
+  if (!screen_ || windowClosed_) return;
+  const BlinkPhase phase = blinkPhaseAt(timeUs);
+  if (!redrawNeeded_ && shownStateIsCurrent(phase)) return;
+  renderScreen(*screen_, phase, /*withPointer=*/true, picture_);
+  // A new blink phase on a screen with nothing blinking, say, changes nothing.
+  const bool samePicture = picture_.width == shownPicture_.width &&
+                           picture_.height == shownPicture_.height &&
+                           picture_.pixels == shownPicture_.pixels;
+  if (redrawNeeded_ || !samePicture) {
+    window_->show(picture_);
+    // Slow to forget a slow frame: the cost varies from frame to frame.
+    presentCostUs_ = std::max(nowUs() - timeUs, presentCostUs_ - presentCostUs_ / 8);
+  }
+  std::swap(picture_, shownPicture_);
+  rememberShown(phase);
+}
+
+bool SdlHost::shownStateIsCurrent(BlinkPhase phase) const {
+  const VgaState& now = *screen_;
+  const VgaState& shown = *shown_;
+  if (now.mode != shown.mode || now.dac != shown.dac || !sameShownMemory(now, shown)) return false;
+  if (now.pointerVisible != shown.pointerVisible ||
+      (now.pointerVisible && (now.pointerX != shown.pointerX || now.pointerY != shown.pointerY))) {
+    return false;
+  }
+  if (now.mode == kModeGraphics) return true;
+  return samePhase(phase, shownPhase_) && now.cursorColumn == shown.cursorColumn && now.cursorRow == shown.cursorRow &&
+         now.cursorStartLine == shown.cursorStartLine && now.cursorEndLine == shown.cursorEndLine;
+}
+
+void SdlHost::rememberShown(BlinkPhase phase) {
+  *shown_ = *screen_;
+  shownPhase_ = phase;
+  redrawNeeded_ = false;
+}
+
+// --- Input ---
+
+void SdlHost::pumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) handleEvent(event);
+  deliverRepeatsDue();
+}
+
+void SdlHost::handleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      handleWindowClosed();
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        handleWindowClosed();
+      } else {
+        redrawNeeded_ = true;  // exposed, resized, restored: show the picture again
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      window_->dropTextures();
+      redrawNeeded_ = true;
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      handleKey(event);
+      break;
+    case SDL_MOUSEMOTION:
+      handleMouseAt(event.motion.x, event.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      handleMouseAt(event.button.x, event.button.y);
+      const std::uint8_t bit = event.button.button == SDL_BUTTON_LEFT    ? 1
+                               : event.button.button == SDL_BUTTON_RIGHT ? 2
+                                                                         : 0;
+      if (bit == 0 || !input_) break;
+      mouseButtons_ = event.type == SDL_MOUSEBUTTONDOWN ? (mouseButtons_ | bit) : (mouseButtons_ & ~bit);
+      input_->mouseButtons(mouseButtons_);
+      ++inputEventsDelivered_;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SdlHost::handleKey(const SDL_Event& event) {
+  const SDL_KeyboardEvent& key = event.key;
+  const bool down = event.type == SDL_KEYDOWN;
+  // The keyboard's own typematic makes the repeats, not the host's.
+  if (down && key.repeat) return;
+  if (down && isAltEnter(key)) {
+    window_->toggleFullScreen();
+    redrawNeeded_ = true;
+    swallowEnterRelease_ = true;
+    return;
+  }
+  if (!down && swallowEnterRelease_ && key.keysym.scancode == SDL_SCANCODE_RETURN) {
+    swallowEnterRelease_ = false;
+    return;
+  }
+  const std::optional<PcKey> pcKey = pcKeyFromSdl(key.keysym.scancode);
+  if (!pcKey) return;
+  const auto held = std::find(heldKeys_.begin(), heldKeys_.end(), *pcKey);
+  if (down) {
+    if (held != heldKeys_.end()) return;
+    heldKeys_.push_back(*pcKey);
+    typematic_.press(*pcKey, nowUs());
+  } else {
+    if (held == heldKeys_.end()) return;  // pressed before the window had the keyboard
+    heldKeys_.erase(held);
+    typematic_.release(*pcKey);
+  }
+  deliverKey(*pcKey, down);
+}
+
+void SdlHost::deliverKey(PcKey key, bool down) {
+  if (!input_) return;
+  input_->keyboardEvent(key, down);
+  ++inputEventsDelivered_;
+}
+
+void SdlHost::deliverRepeatsDue() {
+  const std::uint64_t now = nowUs();
+  for (std::optional<std::uint64_t> dueUs = typematic_.nextRepeatUs(); dueUs && *dueUs <= now;
+       dueUs = typematic_.nextRepeatUs()) {
+    deliverKey(typematic_.repeatingKey(), true);
+    typematic_.repeatDelivered();
+  }
+}
+
+void SdlHost::handleMouseAt(int windowX, int windowY) {
+  if (!input_) return;
+  const DriverPosition position = window_->driverPositionAtWindowPoint(windowX, windowY);
+  if (position.x == lastMouseX_ && position.y == lastMouseY_) return;
+  lastMouseX_ = position.x;
+  lastMouseY_ = position.y;
+  input_->mouseMoved(position.x, position.y);
+  ++inputEventsDelivered_;
+}
+
+void SdlHost::handleWindowClosed() {
+  if (windowClosed_) return;
+  windowClosed_ = true;
+  window_->hide();
+  if (!input_) return;
+  input_->closeRequested();
+  ++inputEventsDelivered_;
+}
+
+// --- The end ---
+
+bool SdlHost::endsLastScreen(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      window_->hide();
+      return true;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        window_->hide();
+        return true;
+      }
+      redrawNeeded_ = true;
+      return false;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      window_->dropTextures();
+      redrawNeeded_ = true;
+      return false;
+    case SDL_KEYDOWN:
+      if (event.key.repeat) return false;
+      if (isAltEnter(event.key)) {
+        window_->toggleFullScreen();
+        redrawNeeded_ = true;
+        return false;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+void SdlHost::programEnded(int /*status*/) {
+  // The program's sound ends with it.
+  audio_.reset();
+  if (windowClosed_ || !screen_) return;
+  redrawNeeded_ = true;
+  for (;;) {
+    presentIfDue();
+    const std::uint64_t now = nowUs();
+    const auto timeoutMs =
+        static_cast<int>(nextFrameUs_ > now ? (nextFrameUs_ - now + kUsPerMs - 1) / kUsPerMs : 0);
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, timeoutMs)) continue;
+    do {
+      if (endsLastScreen(event)) return;
+    } while (SDL_PollEvent(&event));
+  }
+}
+
+}  // namespace quill

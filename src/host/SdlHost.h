@@ -1,0 +1,123 @@
+// The SDL host: the emulated PC in a real window, with the real keyboard,
+// mouse and sound card.
+//
+// Time is the steady clock since attach. Waits sleep (with a short spin for
+// the last fraction, to hold the microsecond) while they deliver input and
+// present frames, at most at the VGA's frame rate and only when the picture
+// changes (the blink included); a frame that would make a wait's deadline
+// late is left to a later wait, up to a frame. A program that keeps polling
+// without finding anything sleeps until the next frame or input event every
+// kEmptyPollsBeforeYield polls. The keyboard's own typematic repeat replaces
+// the host's key repeat; Alt+Enter toggles full screen. Closing the window
+// hides it at once and is a break request to the PC. After the program's end
+// the last screen stays until a key is pressed or the window is closed.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/DataFolder.h"
+#include "host/Host.h"
+#include "host/Typematic.h"
+#include "host/VgaRenderer.h"
+
+union SDL_Event;
+
+namespace quill {
+
+class SdlWindow;
+class SdlAudioOutput;
+
+struct SdlHostOptions {
+  std::string windowTitle = "QUILL";
+  int windowWidth = 960;
+  int windowHeight = 720;
+};
+
+class SdlHost final : public Host {
+ public:
+  // Polls in a row that find nothing before the host sleeps until the next
+  // frame or input event.
+  static constexpr int kEmptyPollsBeforeYield = 12;
+
+  // Opens the window (throws std::runtime_error when SDL's video cannot start).
+  explicit SdlHost(std::filesystem::path dataFolder, SdlHostOptions options = {});
+  ~SdlHost() override;
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  void attach(MachineInput& input, const VgaState& screen, AudioSource& audio) override;
+  std::uint64_t nowUs() override;
+  void waitUntil(std::uint64_t deadlineUs) override;
+  void waitForInput() override;
+  void pumpInput() override;
+  void poll(bool foundInput) override;
+  HostFiles& files() override { return files_; }
+  void programEnded(int status) override;
+
+ private:
+  // Delivers the SDL events that have arrived and the typematic repeats due.
+  void pumpEvents();
+  void handleEvent(const SDL_Event& event);
+  void handleKey(const SDL_Event& event);
+  void handleMouseAt(int windowX, int windowY);
+  void handleWindowClosed();
+  void deliverKey(PcKey key, bool down);
+  void deliverRepeatsDue();
+  // Sleeps towards targetUs, returning early when an SDL event arrives (which
+  // it handles). onTime: the target is a deadline to meet to the microsecond,
+  // not just a time to look again.
+  void sleepUntil(std::uint64_t targetUs, bool onTime);
+  // The next time a poll's yield wakes up for: a frame or a typematic repeat.
+  std::uint64_t nextWakeUs() const;
+  // When the next frame is worth presenting: when the pace allows, if the
+  // screen differs from what is shown; else when the blink phase changes.
+  std::uint64_t nextFrameWantedUs(std::uint64_t timeUs) const;
+  // Sleeps until the next frame or the next input event.
+  void yieldToFrameOrInput();
+  // Presents a frame when one is due.
+  void presentIfDue();
+  // Presents the frame due and schedules the next.
+  void presentFrame(std::uint64_t timeUs);
+  // Renders and shows the screen when it differs from what is shown.
+  void present(std::uint64_t timeUs);
+  // The screen and the blink phase are those of the picture shown.
+  bool shownStateIsCurrent(BlinkPhase phase) const;
+  void rememberShown(BlinkPhase phase);
+  // An event while the last screen stays after the program's end; true when
+  // it ends that (a key pressed, the window closed).
+  bool endsLastScreen(const SDL_Event& event);
+
+  DataFolder files_;
+  std::unique_ptr<SdlWindow> window_;
+  std::unique_ptr<SdlAudioOutput> audio_;
+  std::chrono::steady_clock::time_point start_;
+
+  MachineInput* input_ = nullptr;
+  const VgaState* screen_ = nullptr;
+
+  Typematic typematic_;
+  std::vector<PcKey> heldKeys_;
+  bool swallowEnterRelease_ = false;  // the Enter of Alt+Enter
+  int lastMouseX_ = -1;
+  int lastMouseY_ = -1;
+  std::uint8_t mouseButtons_ = 0;
+  std::uint64_t inputEventsDelivered_ = 0;
+  int emptyPolls_ = 0;
+  bool windowClosed_ = false;
+
+  std::uint64_t nextFrameUs_ = 0;
+  std::uint64_t presentCostUs_ = 0;  // how long a frame takes to show, of late
+  RgbImage picture_;
+  // What the window shows, to skip frames that would show the same.
+  RgbImage shownPicture_;
+  std::unique_ptr<VgaState> shown_;
+  BlinkPhase shownPhase_;
+  bool redrawNeeded_ = true;
+};
+
+}  // namespace quill

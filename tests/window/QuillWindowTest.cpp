@@ -1,0 +1,361 @@
+// The real quill in a real window: the executable on an X server of the
+// test's own (Xvfb), its window read back pixel by pixel, a close request
+// sent as a window manager sends it, keys typed through the X server.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "content/IssueContent.h"
+#include "display/Crunch.h"
+#include "host/Png.h"
+#include "window/XSession.h"
+
+namespace quill::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr const char* kQuillPath = QUILL_EXECUTABLE;
+constexpr const char* kXvfbPath = QUILL_XVFB;
+constexpr const char* kXdotoolPath = QUILL_XDOTOOL;
+constexpr const char* kWindowTitle = "QUILL";
+
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 1024;
+constexpr int kDefaultWindowWidth = 960;
+constexpr int kDefaultWindowHeight = 720;
+
+// The start-up's screens before the title is whole: DOS's screen fades out
+// (520 ms), the title fades in (520 ms); then it stays 3000 ms.
+constexpr milliseconds kTitleFadesMs{1040};
+// Generous limits, for a loaded machine.
+constexpr milliseconds kWindowTimeout{10'000};
+constexpr milliseconds kTitleTimeout{12'000};
+constexpr milliseconds kEndTimeout{15'000};
+constexpr milliseconds kPollInterval{50};
+// A closed window must be gone at once: within a few frames.
+constexpr milliseconds kHideTimeout{500};
+
+// The 16 text colours as a mode 03h screen shows them (8-bit RGB).
+constexpr std::array<std::uint32_t, 16> kTextRgb = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+// Scaling blends neighbouring pixels only at their edges; inside a cell the
+// colour is exact, give or take rounding.
+constexpr int kColourTolerance = 3;
+
+constexpr int kTextWidth = 720;
+constexpr int kTextHeight = 400;
+constexpr int kCellWidth = 9;
+constexpr int kCellHeight = 16;
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+// The text cursor covers lines 13..14 of its cell; lines above it never
+// change while a screen only blinks.
+constexpr int kLinesAboveCursor = 12;
+
+struct TextCell {
+  std::uint8_t character = ' ';
+  std::uint8_t attribute = 0x07;
+  bool written = false;  // by the title's decoder
+};
+
+// The title as the start-up decodes it over a cleared screen.
+std::vector<TextCell> decodedTitle() {
+  std::array<std::uint8_t, kColumns * kRows * 2> once{};
+  std::array<std::uint8_t, kColumns * kRows * 2> again{};
+  once.fill(0x00);
+  again.fill(0xFF);
+  decodeCrunched(content::titleScreen.bytes, content::titleScreen.length, once.data(), 0);
+  decodeCrunched(content::titleScreen.bytes, content::titleScreen.length, again.data(), 0);
+  std::vector<TextCell> cells(kColumns * kRows);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    // A cell the decoder did not write keeps the two different fills.
+    if (once[2 * i] == again[2 * i] && once[2 * i + 1] == again[2 * i + 1]) {
+      cells[i] = {once[2 * i], once[2 * i + 1], true};
+    }
+  }
+  return cells;
+}
+
+// A cell whose inside is one colour: a full block in its foreground, a blank
+// in its background.
+struct ColourSample {
+  int column = 0;
+  int row = 0;
+  std::uint32_t rgb = 0;
+};
+
+std::vector<ColourSample> titleColourSamples(const std::vector<TextCell>& cells) {
+  std::map<std::uint32_t, std::vector<ColourSample>> byColour;
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      const TextCell& cell = cells[row * kColumns + column];
+      if (!cell.written || (cell.attribute & 0x80)) continue;
+      if (cell.character == 0xDB) {
+        byColour[kTextRgb[cell.attribute & 15]].push_back({column, row, kTextRgb[cell.attribute & 15]});
+      } else if (cell.character == ' ' || cell.character == 0x00 || cell.character == 0xFF) {
+        const std::uint32_t rgb = kTextRgb[(cell.attribute >> 4) & 7];
+        byColour[rgb].push_back({column, row, rgb});
+      }
+    }
+  }
+  // A few cells of each colour, spread over the screen.
+  std::vector<ColourSample> samples;
+  for (const auto& [rgb, cellsOfColour] : byColour) {
+    for (const std::size_t i : {std::size_t{0}, cellsOfColour.size() / 2, cellsOfColour.size() - 1}) {
+      samples.push_back(cellsOfColour[i]);
+    }
+  }
+  return samples;
+}
+
+// Where a pixel of the 720x400 text picture lands in the window: the largest
+// 4:3 rectangle, centred.
+struct PictureView {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+
+  explicit PictureView(const WindowPicture& window) {
+    if (window.width * 3 > window.height * 4) {
+      height = window.height;
+      width = window.height * 4 / 3;
+    } else {
+      width = window.width;
+      height = window.width * 3 / 4;
+    }
+    x = (window.width - static_cast<int>(width)) / 2;
+    y = (window.height - static_cast<int>(height)) / 2;
+  }
+  // The window pixel at the centre of text-picture pixel (px, py).
+  std::uint32_t at(const WindowPicture& window, int px, int py) const {
+    const int wx = static_cast<int>(x + (px + 0.5) * width / kTextWidth);
+    const int wy = static_cast<int>(y + (py + 0.5) * height / kTextHeight);
+    return window.at(std::clamp(wx, 0, window.width - 1), std::clamp(wy, 0, window.height - 1));
+  }
+};
+
+bool closeColours(std::uint32_t a, std::uint32_t b) {
+  for (const int shift : {16, 8, 0}) {
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > kColourTolerance) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string hexColour(std::uint32_t rgb) {
+  std::ostringstream text;
+  text << std::hex << std::uppercase << rgb;
+  return "#" + std::string(6 - std::min<std::size_t>(6, text.str().size()), '0') + text.str();
+}
+
+// The samples that the picture does not show as expected, described.
+std::vector<std::string> mismatchedSamples(const WindowPicture& window, const std::vector<ColourSample>& samples) {
+  const PictureView view(window);
+  std::vector<std::string> mismatches;
+  for (const ColourSample& sample : samples) {
+    for (const int dot : {2, 4, 6}) {
+      for (const int line : {3, 7, 11}) {
+        const std::uint32_t shown = view.at(window, sample.column * kCellWidth + dot, sample.row * kCellHeight + line);
+        if (!closeColours(shown, sample.rgb)) {
+          mismatches.push_back("cell (" + std::to_string(sample.column) + ", " + std::to_string(sample.row) +
+                               ") shows " + hexColour(shown) + ", expected " + hexColour(sample.rgb));
+          break;
+        }
+      }
+    }
+  }
+  return mismatches;
+}
+
+// Whether two pictures of the window differ anywhere except where blinking
+// could make them differ (blinking cells, the cursor's lines).
+bool differOutsideBlinking(const WindowPicture& a, const WindowPicture& b, const std::vector<TextCell>& cells) {
+  if (a.width != b.width || a.height != b.height) return true;
+  const PictureView view(a);
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      if (cells[row * kColumns + column].attribute & 0x80) continue;
+      for (int line = 0; line < kLinesAboveCursor; ++line) {
+        for (int dot = 0; dot < kCellWidth; ++dot) {
+          const int px = column * kCellWidth + dot;
+          const int py = row * kCellHeight + line;
+          if (view.at(a, px, py) != view.at(b, px, py)) return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+class QuillWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.emplace(kXvfbPath, kScreenWidth, kScreenHeight);
+    x_.emplace(server_->display());
+  }
+
+  void TearDown() override {
+    if (HasFailure() && lastPicture_) saveLastPicture();
+  }
+
+  void startQuill() {
+    started_ = Clock::now();
+    quill_.emplace(std::vector<std::string>{kQuillPath},
+                   std::vector<std::string>{"DISPLAY=" + server_->display(), "SDL_VIDEODRIVER=x11",
+                                            "SDL_AUDIODRIVER=dummy"});
+  }
+
+  milliseconds sinceStart() const {
+    return std::chrono::duration_cast<milliseconds>(Clock::now() - started_);
+  }
+
+  std::optional<Window> waitForWindow() {
+    const auto deadline = Clock::now() + kWindowTimeout;
+    while (Clock::now() < deadline && quill_->running()) {
+      if (const std::optional<Window> window = x_->findShownWindow(kWindowTitle)) return window;
+      std::this_thread::sleep_for(kPollInterval);
+    }
+    return std::nullopt;
+  }
+
+  WindowPicture capture(Window window) {
+    lastPicture_ = x_->capture(window);
+    return *lastPicture_;
+  }
+
+  // Waits until the window shows the title in its full colours; returns that
+  // picture, or nullopt (with the reason added as a failure) when it never does.
+  std::optional<WindowPicture> waitForTitle(Window window) {
+    const std::vector<ColourSample> samples = titleColourSamples(title_);
+    std::map<std::uint32_t, int> colours;
+    for (const ColourSample& sample : samples) ++colours[sample.rgb];
+    if (colours.size() < 2) {
+      ADD_FAILURE() << "the title has too few full blocks and blanks to check its colours";
+      return std::nullopt;
+    }
+    std::vector<std::string> mismatches;
+    const auto deadline = started_ + kTitleTimeout;
+    while (Clock::now() < deadline && quill_->running() && x_->isShown(window)) {
+      const WindowPicture picture = capture(window);
+      mismatches = mismatchedSamples(picture, samples);
+      if (mismatches.empty()) return picture;
+      std::this_thread::sleep_for(kPollInterval);
+    }
+    std::string reason = "the title never showed in its colours (" + std::to_string(samples.size()) +
+                         " cells checked); last look:";
+    for (std::size_t i = 0; i < std::min<std::size_t>(5, mismatches.size()); ++i) reason += "\n  " + mismatches[i];
+    ADD_FAILURE() << reason;
+    return std::nullopt;
+  }
+
+  void xdotool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{kXdotoolPath};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ChildProcess tool(argv, {"DISPLAY=" + server_->display()});
+    ASSERT_TRUE(tool.waitForEnd(milliseconds(10'000))) << "xdotool hangs";
+    ASSERT_EQ(tool.exitStatus(), 0) << "xdotool failed";
+  }
+
+  void saveLastPicture() {
+    RgbImage image;
+    image.width = lastPicture_->width;
+    image.height = lastPicture_->height;
+    image.pixels = lastPicture_->pixels;
+    const std::string name =
+        std::string("quill-window-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
+    writeRgbPng(name, image);
+    std::cerr << "last picture of the window: " << name << "\n";
+  }
+
+  // Destroyed in reverse: the program first, then the connection, then the server.
+  std::optional<XvfbServer> server_;
+  std::optional<XClient> x_;
+  std::optional<ChildProcess> quill_;
+  Clock::time_point started_;
+  std::vector<TextCell> title_ = decodedTitle();
+  std::optional<WindowPicture> lastPicture_;
+};
+
+TEST_F(QuillWindowTest, TitleFadesInWithItsColours) {
+  startQuill();
+  const std::optional<Window> window = waitForWindow();
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " appeared";
+  const WindowPicture first = capture(*window);
+  EXPECT_EQ(first.width, kDefaultWindowWidth);
+  EXPECT_EQ(first.height, kDefaultWindowHeight);
+
+  ASSERT_TRUE(waitForTitle(*window));
+  // The fades wait in real time.
+  EXPECT_GE(sinceStart(), kTitleFadesMs);
+  EXPECT_TRUE(quill_->running());
+}
+
+TEST_F(QuillWindowTest, ClosingTheWindowHidesItAtOnceAndEndsTheProgramWithBreakStatus) {
+  startQuill();
+  const std::optional<Window> window = waitForWindow();
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " appeared";
+  ASSERT_TRUE(waitForTitle(*window));
+
+  x_->requestClose(*window);
+  const auto closed = Clock::now();
+  while (x_->isShown(*window) && Clock::now() - closed < kHideTimeout) std::this_thread::sleep_for(milliseconds(5));
+  EXPECT_FALSE(x_->isShown(*window)) << "the window still shows " << kHideTimeout.count() << " ms after the close";
+
+  // The program notices the break at its next break test, after the title's pause.
+  ASSERT_TRUE(quill_->waitForEnd(kEndTimeout)) << "quill did not end after its window was closed";
+  EXPECT_FALSE(quill_->endedBySignal());
+  EXPECT_EQ(quill_->exitStatus(), 255);
+}
+
+TEST_F(QuillWindowTest, CtrlBreakEndsTheProgramAndItsLastScreenStaysUntilAKey) {
+  startQuill();
+  const std::optional<Window> window = waitForWindow();
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " appeared";
+  const std::optional<WindowPicture> titlePicture = waitForTitle(*window);
+  ASSERT_TRUE(titlePicture);
+
+  const std::string windowId = std::to_string(*window);
+  xdotool({"windowfocus", "--sync", windowId});
+  xdotool({"key", "ctrl+Pause"});
+
+  // The break is taken at the next break test, which writes ^C and ends the
+  // program: the first change to the title's picture.
+  bool changed = false;
+  while (!changed) {
+    std::this_thread::sleep_for(kPollInterval);
+    if (sinceStart() >= kEndTimeout || !quill_->running() || !x_->isShown(*window)) break;
+    changed = differOutsideBlinking(*titlePicture, capture(*window), title_);
+  }
+  ASSERT_TRUE(quill_->running()) << "quill went before a key was pressed, with status "
+                                 << quill_->exitStatus().value_or(-1);
+  ASSERT_TRUE(changed) << "the screen never changed after Ctrl+Break";
+
+  // Ended, the program's last screen stays, as on DOS, until a key is pressed.
+  std::this_thread::sleep_for(milliseconds(1000));
+  EXPECT_TRUE(quill_->running()) << "quill went before a key was pressed";
+  EXPECT_TRUE(x_->isShown(*window));
+
+  xdotool({"key", "space"});
+  ASSERT_TRUE(quill_->waitForEnd(milliseconds(5000))) << "quill did not end at a key after its last screen";
+  EXPECT_FALSE(quill_->endedBySignal());
+  EXPECT_EQ(quill_->exitStatus(), 255);
+}
+
+}  // namespace
+}  // namespace quill::test
