@@ -1,6 +1,8 @@
 // quill: the magazine in a window, with the PC it was written for emulated
 // underneath. The magazine takes no arguments; its drive is the folder that
 // holds the executable (where the build puts QUILLDAT.DAT and Music.mod).
+#include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -20,7 +22,7 @@ std::filesystem::path magazineFolder(const char* argv0) {
 
 }  // namespace
 
-int main(int /*argc*/, char** argv) {
+int main(int /*argc*/, char** argv) try {
   quill::SdlHost host(magazineFolder(argv[0]));
   quill::MusicDriver musicDriver;  // the code behind the driver image's entries
   quill::Pc pc(host, quill::PcConfig{});
@@ -28,4 +30,7 @@ int main(int /*argc*/, char** argv) {
   const int status = pc.run(quill::runMagazine);
   host.programEnded(status);
   return status;
+} catch (const std::exception& error) {
+  std::fprintf(stderr, "quill: %s\n", error.what());
+  return 1;
 }

@@ -86,6 +86,8 @@ class Host {
 
   // Called once by the emulated PC before the program starts.
   virtual void attach(MachineInput& input, const VgaState& screen, AudioSource& audio) = 0;
+  // Called when the emulated PC goes away: nothing of it may be used after.
+  virtual void detach() = 0;
 
   // Microseconds since the program started.
   virtual std::uint64_t nowUs() = 0;

@@ -17,7 +17,7 @@ void pullAudio(void* source, Uint8* stream, int byteCount) {
 
 }  // namespace
 
-SdlAudioOutput::SdlAudioOutput(AudioSource& source) {
+SdlAudioOutput::SdlAudioOutput(AudioSource& source) : source_(source) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "quill: no sound (%s)\n", SDL_GetError());
     return;
@@ -37,6 +37,18 @@ SdlAudioOutput::SdlAudioOutput(AudioSource& source) {
     return;
   }
   SDL_PauseAudioDevice(device_, 0);
+}
+
+void SdlAudioOutput::keepTime(std::uint64_t nowUs) {
+  if (device_ != 0) return;
+  const std::uint64_t due = nowUs * static_cast<std::uint64_t>(kAudioRateHz) / 1'000'000;
+  // After a long stall, skip ahead rather than render seconds at once.
+  if (due > framesPulled_ + kAudioRateHz) framesPulled_ = due - kAudioRateHz;
+  scratch_.resize(static_cast<std::size_t>(kChannels * kBufferFrames));
+  while (framesPulled_ + kBufferFrames <= due) {
+    source_.renderAudio(scratch_.data(), kBufferFrames);
+    framesPulled_ += kBufferFrames;
+  }
 }
 
 SdlAudioOutput::~SdlAudioOutput() {

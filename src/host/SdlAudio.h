@@ -1,10 +1,13 @@
 // The SDL host's sound card: an SDL audio device at 44100 Hz, 16-bit stereo,
 // pulling the machine's sound from SDL's audio thread in 512-frame buffers
 // (about 12 ms each, so some 20 ms from the program to the speakers).
-// Without a usable device the machine plays to nobody and runs on.
+// Without a usable device the sound is still pulled as time passes, from the
+// program's thread, and dropped: the music is silent but runs on (and with it
+// the driver's channel levels).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/Host.h"
 
@@ -21,10 +24,15 @@ class SdlAudioOutput {
   SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
 
   bool playing() const { return device_ != 0; }
+  // Without a device: pulls and drops the sound due by this time.
+  void keepTime(std::uint64_t nowUs);
 
  private:
   std::uint32_t device_ = 0;  // SDL_AudioDeviceID, 0 for none
   bool subsystemStarted_ = false;
+  AudioSource& source_;
+  std::uint64_t framesPulled_ = 0;
+  std::vector<std::int16_t> scratch_;
 };
 
 }  // namespace quill

@@ -106,6 +106,12 @@ void SdlHost::attach(MachineInput& input, const VgaState& screen, AudioSource& a
   audio_ = std::make_unique<SdlAudioOutput>(audio);
 }
 
+void SdlHost::detach() {
+  audio_.reset();  // once closed, the audio thread no longer pulls the machine
+  input_ = nullptr;
+  screen_ = nullptr;
+}
+
 std::uint64_t SdlHost::nowUs() {
   const auto elapsed = std::chrono::steady_clock::now() - start_;
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
@@ -283,6 +289,7 @@ void SdlHost::pumpEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) handleEvent(event);
   deliverRepeatsDue();
+  if (audio_) audio_->keepTime(nowUs());
 }
 
 void SdlHost::handleEvent(const SDL_Event& event) {

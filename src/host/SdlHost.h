@@ -51,6 +51,7 @@ class SdlHost final : public Host {
   SdlHost& operator=(const SdlHost&) = delete;
 
   void attach(MachineInput& input, const VgaState& screen, AudioSource& audio) override;
+  void detach() override;
   std::uint64_t nowUs() override;
   void waitUntil(std::uint64_t deadlineUs) override;
   void waitForInput() override;

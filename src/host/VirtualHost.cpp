@@ -31,6 +31,12 @@ void VirtualHost::attach(MachineInput& input, const VgaState& screen, AudioSourc
   audioSource_ = &audio;
 }
 
+void VirtualHost::detach() {
+  input_ = nullptr;
+  screen_ = nullptr;
+  audioSource_ = nullptr;
+}
+
 void VirtualHost::waitUntil(std::uint64_t deadlineUs) { runClockTo(std::max(deadlineUs, nowUs_)); }
 
 void VirtualHost::poll(bool /*foundInput*/) { runClockTo(nowUs_ + kPollCostUs); }

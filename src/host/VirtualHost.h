@@ -40,6 +40,7 @@ class VirtualHost final : public Host {
   VirtualHost(ReplayScript script, HostFiles& files, SnapTaker takeSnap, Settings settings);
 
   void attach(MachineInput& input, const VgaState& screen, AudioSource& audio) override;
+  void detach() override;
   std::uint64_t nowUs() override { return nowUs_; }
   void waitUntil(std::uint64_t deadlineUs) override;
   void waitForInput() override;

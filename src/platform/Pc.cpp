@@ -39,7 +39,10 @@ Pc::Pc(Host& host, PcConfig config)
       console_(video_, vga_, speaker_),
       trace_(config_.trace, [this] { return host_.nowUs(); }) {}
 
-Pc::~Pc() { runEndReleases(); }
+Pc::~Pc() {
+  runEndReleases();
+  host_.detach();
+}
 
 int Pc::run(const std::function<void(Pc&)>& program) {
   host_.attach(*this, vga_, *this);

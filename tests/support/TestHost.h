@@ -24,6 +24,11 @@ class TestHost final : public Host {
     screen_ = &screen;
     audio_ = &audio;
   }
+  void detach() override {
+    input_ = nullptr;
+    screen_ = nullptr;
+    audio_ = nullptr;
+  }
   std::uint64_t nowUs() override { return nowUs_; }
   void waitUntil(std::uint64_t deadlineUs) override {
     if (deadlineUs > nowUs_) nowUs_ = deadlineUs;

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "content/IssueContent.h"
 #include "display/Crunch.h"
@@ -214,11 +220,13 @@ class QuillWindowTest : public ::testing::Test {
     if (HasFailure() && lastPicture_) saveLastPicture();
   }
 
-  void startQuill() {
+  // Starts the real quill on the test's display, with no sound unless the
+  // environment given chooses an audio driver.
+  void startQuill(std::vector<std::string> audio = {"SDL_AUDIODRIVER=dummy"}) {
     started_ = Clock::now();
-    quill_.emplace(std::vector<std::string>{kQuillPath},
-                   std::vector<std::string>{"DISPLAY=" + server_->display(), "SDL_VIDEODRIVER=x11",
-                                            "SDL_AUDIODRIVER=dummy"});
+    std::vector<std::string> environment{"DISPLAY=" + server_->display(), "SDL_VIDEODRIVER=x11"};
+    environment.insert(environment.end(), audio.begin(), audio.end());
+    quill_.emplace(std::vector<std::string>{kQuillPath}, environment);
   }
 
   milliseconds sinceStart() const {
@@ -355,6 +363,49 @@ TEST_F(QuillWindowTest, CtrlBreakEndsTheProgramAndItsLastScreenStaysUntilAKey) {
   ASSERT_TRUE(quill_->waitForEnd(milliseconds(5000))) << "quill did not end at a key after its last screen";
   EXPECT_FALSE(quill_->endedBySignal());
   EXPECT_EQ(quill_->exitStatus(), 255);
+}
+
+// Root mean square of 16-bit samples in raw interleaved stereo at 44100 Hz.
+double rmsBetween(const std::string& raw, double fromSeconds, double toSeconds) {
+  const auto first = static_cast<std::size_t>(fromSeconds * 44100) * 4;
+  const auto last = std::min(raw.size(), static_cast<std::size_t>(toSeconds * 44100) * 4);
+  double sum = 0;
+  std::size_t count = 0;
+  for (std::size_t at = first; at + 1 < last; at += 2) {
+    const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(raw[at]) |
+                                                  (static_cast<std::uint8_t>(raw[at + 1]) << 8));
+    sum += static_cast<double>(sample) * sample;
+    ++count;
+  }
+  return count ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+}
+
+TEST_F(QuillWindowTest, TheMusicReachesTheSoundDeviceAfterTheDialogue) {
+  // SDL's file-writing audio driver: what the device would have played.
+  const std::string audioFile = (std::filesystem::temp_directory_path() /
+                                 ("quill-audio-" + std::to_string(::getpid()) + ".raw")).string();
+  std::filesystem::remove(audioFile);
+  startQuill({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audioFile});
+  const std::optional<Window> window = waitForWindow();
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " appeared";
+  ASSERT_TRUE(waitForTitle(*window));
+  xdotool({"windowfocus", "--sync", std::to_string(*window)});
+  // "No PC speaker": typed ahead, the keys wait in the keyboard buffer for the question.
+  xdotool({"key", "n", "Return"});
+  // The welcome takes some 6.1 s, the volume ramp about 1 s; then listen a while.
+  while (sinceStart() < milliseconds(10'500) && quill_->running()) std::this_thread::sleep_for(kPollInterval);
+  ASSERT_TRUE(quill_->running());
+  x_->requestClose(*window);
+  ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
+  EXPECT_EQ(quill_->exitStatus(), 255);
+
+  std::ifstream in(audioFile, std::ios::binary);
+  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(audioFile);
+  const double seconds = static_cast<double>(raw.size()) / (44100.0 * 4);
+  ASSERT_GT(seconds, 8.0) << "the device played " << seconds << " s";
+  EXPECT_EQ(rmsBetween(raw, 0.0, 4.0), 0.0) << "silent through the title";
+  EXPECT_GT(rmsBetween(raw, seconds - 2.0, seconds), 300.0) << "the music after the ramp";
 }
 
 }  // namespace
