@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "display/CrunchedScreen.h"
+#include "display/Palette.h"
 
 namespace quill::content {
 
@@ -14,5 +15,19 @@ extern const CrunchedScreen titleScreen;
 // Welcome lines 1 and 2 of the start-up (content/welcome.txt), as PC bytes.
 extern const std::string_view welcomeLine1;
 extern const std::string_view welcomeLine2;
+
+// The magazine palette (content/palette.txt).
+extern const Palette magazinePalette;
+
+// The menu picture (content/menu.png), named "menuPicture".
+extern const FullScreenImage menuPicture;
+
+// Farewell lines 1 to 6 (content/farewell.txt), as PC bytes; line 3 begins with 14 spaces.
+extern const std::string_view farewellLine1;
+extern const std::string_view farewellLine2;
+extern const std::string_view farewellLine3;
+extern const std::string_view farewellLine4;
+extern const std::string_view farewellLine5;
+extern const std::string_view farewellLine6;
 
 }  // namespace quill::content

@@ -17,10 +17,9 @@ void MouseDriver::updatePointer() {
 }
 
 void MouseDriver::reset(MouseRegisters& registers) {
-  // The pointer goes to the centre of the screen, hidden, until the mouse moves.
+  // The pointer is hidden; it stays where the host's mouse is, which is
+  // absolute here, so a button held through a reset still points at its place.
   showCounter_ = -1;
-  x_ = 320;
-  y_ = 100;
   registers.ax = 0xFFFF;
   registers.bx = 0xFFFF;  // two buttons
   updatePointer();

@@ -4,6 +4,7 @@
 
 #include "display/MagazineState.h"
 #include "platform/Pc.h"
+#include "shell/MainMenu.h"
 #include "sound/SoundDriver.h"
 
 namespace quill {
@@ -62,18 +63,9 @@ void askAboutTheSpeaker(Pc& pc, SoundDriver& driver) {
   }
 }
 
-// Until the menu takes over, the music plays on the black screen; keys are
-// read so that a break request still ends the run.
-[[noreturn]] void playOnBlackScreen(Pc& pc) {
-  for (;;) {
-    pc.delayMs(10);
-    if (pc.keyAvailable()) pc.readKeyCode();
-  }
-}
-
 }  // namespace
 
-void runSoundSetup(Pc& pc, MagazineState& /*state*/, SoundDriver& driver) {
+void runSoundSetup(Pc& pc, MagazineState& state, SoundDriver& driver) {
   askAboutTheSpeaker(pc, driver);
   driverInit(pc, driver);
   pc.writeLine("");
@@ -91,7 +83,7 @@ void runSoundSetup(Pc& pc, MagazineState& /*state*/, SoundDriver& driver) {
     driverSetVolume(pc, driver, volume);
     pc.delayMs(kRampStepMs);
   }
-  playOnBlackScreen(pc);
+  runMainMenu(pc, state, driver);
 }
 
 }  // namespace quill

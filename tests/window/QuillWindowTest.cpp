@@ -408,5 +408,112 @@ TEST_F(QuillWindowTest, TheMusicReachesTheSoundDeviceAfterTheDialogue) {
   EXPECT_GT(rmsBetween(raw, seconds - 2.0, seconds), 300.0) << "the music after the ramp";
 }
 
+// The window pixel at the centre of mode 13h pixel (gx, gy).
+std::uint32_t graphicsPixelShown(const WindowPicture& window, int gx, int gy) {
+  const PictureView view(window);
+  const int wx = static_cast<int>(view.x + (gx + 0.5) * view.width / 320);
+  const int wy = static_cast<int>(view.y + (gy + 0.5) * view.height / 200);
+  return window.at(std::clamp(wx, 0, window.width - 1), std::clamp(wy, 0, window.height - 1));
+}
+
+std::uint32_t paletteRgb(int index) {
+  const std::uint8_t* rgb = content::magazinePalette.data() + 3 * index;
+  auto eight = [](std::uint8_t v) { return static_cast<std::uint32_t>((v << 2) | (v >> 4)); };
+  return eight(rgb[0]) << 16 | eight(rgb[1]) << 8 | eight(rgb[2]);
+}
+
+// Pixels of the menu picture inside areas of one colour (so scaling cannot
+// blend them), outside the arrow's lane, spread over the picture.
+std::vector<std::pair<int, int>> menuSamplePoints() {
+  std::vector<std::pair<int, int>> all;
+  for (int y = 2; y < 198; y += 3) {
+    for (int x = 2; x < 318; x += 3) {
+      if (x >= 120 && x <= 175) continue;
+      const std::uint8_t index = content::menuPicture.pixels[y * 320 + x];
+      bool uniform = true;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) uniform &= content::menuPicture.pixels[(y + dy) * 320 + x + dx] == index;
+      }
+      if (uniform) all.emplace_back(x, y);
+    }
+  }
+  std::vector<std::pair<int, int>> points;
+  const std::size_t step = std::max<std::size_t>(1, all.size() / 80);
+  for (std::size_t i = 0; i < all.size(); i += step) points.push_back(all[i]);
+  return points;
+}
+
+bool showsMenuPicture(const WindowPicture& window, const std::vector<std::pair<int, int>>& points) {
+  for (const auto& [x, y] : points) {
+    if (!closeColours(graphicsPixelShown(window, x, y), paletteRgb(content::menuPicture.pixels[y * 320 + x]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the arrow's middle grey shows in the lane beside button k (0..9).
+bool arrowBeside(const WindowPicture& window, int button) {
+  for (int y = 20 * button + 5; y < 20 * button + 14; ++y) {
+    for (int x = 135; x < 170; ++x) {
+      if (closeColours(graphicsPixelShown(window, x, y), paletteRgb(22))) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(QuillWindowTest, TheMenuShowsItsPictureAndAnswersTheMouseAndTheKeys) {
+  startQuill();
+  const std::optional<Window> window = waitForWindow();
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " appeared";
+  ASSERT_TRUE(waitForTitle(*window));
+  const std::string windowId = std::to_string(*window);
+  xdotool({"windowfocus", "--sync", windowId});
+  xdotool({"key", "n", "Return"});
+
+  const std::vector<std::pair<int, int>> points = menuSamplePoints();
+  ASSERT_GT(points.size(), 40u);
+  std::optional<WindowPicture> menu;
+  while (sinceStart() < milliseconds(20'000) && quill_->running()) {
+    const WindowPicture picture = capture(*window);
+    if (showsMenuPicture(picture, points)) {
+      menu = picture;
+      break;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  ASSERT_TRUE(menu) << "the menu picture never showed";
+  EXPECT_TRUE(arrowBeside(*menu, 0));
+
+  // A click on a button (the opinion column's): the section opens and comes back.
+  const PictureView view(*menu);
+  const int clickX = static_cast<int>(view.x + 250.5 * view.width / 320);
+  const int clickY = static_cast<int>(view.y + 30.5 * view.height / 200);
+  xdotool({"mousemove", "--window", windowId, std::to_string(clickX), std::to_string(clickY)});
+  xdotool({"click", "1"});
+  std::this_thread::sleep_for(milliseconds(300));
+  ASSERT_TRUE(quill_->running());
+
+  xdotool({"key", "Down"});
+  bool moved = false;
+  for (int look = 0; look < 40 && !moved; ++look) {
+    std::this_thread::sleep_for(kPollInterval);
+    const WindowPicture picture = capture(*window);
+    moved = arrowBeside(picture, 1) && !arrowBeside(picture, 0);
+  }
+  EXPECT_TRUE(moved) << "Down did not move the arrow to the second button";
+
+  // Esc: the farewell, the music fading out, the end with status 0.
+  xdotool({"key", "Escape"});
+  // The farewell takes some 4.3 s; its last screen then stays until a key.
+  std::this_thread::sleep_for(milliseconds(5500));
+  ASSERT_TRUE(quill_->running()) << "quill went before a key was pressed";
+  const WindowPicture farewell = capture(*window);
+  EXPECT_FALSE(showsMenuPicture(farewell, points)) << "the farewell's text screen replaced the menu";
+  xdotool({"key", "space"});
+  ASSERT_TRUE(quill_->waitForEnd(milliseconds(5000)));
+  EXPECT_EQ(quill_->exitStatus(), 0);
+}
+
 }  // namespace
 }  // namespace quill::test

@@ -1,0 +1,140 @@
+#include "core/PictureChecks.h"
+
+#include "core/SourceError.h"
+
+namespace quill::tools {
+namespace {
+
+constexpr int kButtonCount = 10;
+constexpr int kButtonPitchRows = 20;
+constexpr int kButtonRows = 19;
+constexpr int kButtonLeft = 175;
+constexpr int kButtonRight = 316;
+constexpr int kButtonLightestGrey = 18;
+constexpr int kButtonDarkestGrey = 27;
+constexpr int kLaneLeft = 127;
+constexpr int kLaneRight = 174;
+constexpr int kArrowStartLeft = 125;
+constexpr int kArrowStartRight = 126;
+constexpr int kArrowStartTop = 1;
+constexpr int kArrowStartBottom = 21;
+
+std::bitset<kPaletteEntries> coloursFromTo(int first, int last) {
+  std::bitset<kPaletteEntries> colours;
+  for (int colour = first; colour <= last; ++colour) {
+    colours.set(static_cast<std::size_t>(colour));
+  }
+  return colours;
+}
+
+std::string span(int first, int last) {
+  return std::to_string(first) + ".." + std::to_string(last);
+}
+
+PictureRegion blackRegion(std::string name, int left, int top, int right, int bottom) {
+  return PictureRegion{std::move(name),  left, top, right, bottom, coloursFromTo(0, 0),
+                       "black (entry 0)"};
+}
+
+std::string placeOf(const PictureRegion& region) {
+  return "columns " + span(region.left, region.right) + ", rows " + span(region.top, region.bottom);
+}
+
+}  // namespace
+
+std::vector<std::array<std::uint8_t, 3>> pngPaletteOf(const PaletteTable& palette) {
+  std::vector<std::array<std::uint8_t, 3>> colours;
+  for (const Rgb6& entry : palette.entries) {
+    colours.push_back({eightBitComponent(entry.red), eightBitComponent(entry.green),
+                       eightBitComponent(entry.blue)});
+  }
+  return colours;
+}
+
+std::vector<std::uint8_t> fullScreenIndices(const IndexedPicture& picture,
+                                            const PaletteTable& palette) {
+  if (picture.width != kPictureWidth || picture.height != kPictureHeight) {
+    throw SourceError(0, "the picture is " + std::to_string(picture.width) + " x " +
+                             std::to_string(picture.height) + " pixels; it must be 320 x 200");
+  }
+  if (picture.palette.size() > static_cast<std::size_t>(kPaletteEntries)) {
+    throw SourceError(0, "the picture's palette holds more than 256 colours");
+  }
+  for (std::size_t i = 0; i < picture.palette.size(); ++i) {
+    const auto& colour = picture.palette[i];
+    const Rgb6 asRegisters{sixBitComponent(colour[0]), sixBitComponent(colour[1]),
+                           sixBitComponent(colour[2])};
+    if (!(asRegisters == palette.entries[i])) {
+      throw SourceError(0, "palette entry " + std::to_string(i) + " of the picture is " +
+                               describeRgb(asRegisters) + " (6-bit); the magazine palette has " +
+                               describeRgb(palette.entries[i]) +
+                               ": the picture must be drawn in the magazine palette, in its order");
+    }
+  }
+  return picture.indices;
+}
+
+std::vector<PictureRegion> menuPictureRegions() {
+  std::vector<PictureRegion> regions;
+  for (int button = 0; button < kButtonCount; ++button) {
+    const int top = button * kButtonPitchRows;
+    const std::string section = "section " + std::to_string(button + 1);
+    regions.push_back(PictureRegion{"the button of " + section, kButtonLeft, top, kButtonRight,
+                                    top + kButtonRows - 1,
+                                    coloursFromTo(kButtonLightestGrey, kButtonDarkestGrey),
+                                    "greys " + span(kButtonLightestGrey, kButtonDarkestGrey)});
+    regions.push_back(blackRegion("the black row below the button of " + section, kButtonLeft,
+                                  top + kButtonRows, kButtonRight, top + kButtonRows));
+  }
+  regions.push_back(blackRegion("the arrow's lane", kLaneLeft, 0, kLaneRight, kPictureHeight - 1));
+  regions.push_back(blackRegion("the arrow's start columns", kArrowStartLeft, kArrowStartTop,
+                                kArrowStartRight, kArrowStartBottom));
+  return regions;
+}
+
+std::optional<std::vector<PictureRegion>> pictureRegionsNamed(std::string_view name) {
+  if (name == "menu") {
+    return menuPictureRegions();
+  }
+  return std::nullopt;
+}
+
+std::vector<RegionProblem> checkPictureRegions(const std::vector<std::uint8_t>& pixels,
+                                               const std::vector<PictureRegion>& regions) {
+  std::vector<RegionProblem> problems;
+  if (pixels.size() != static_cast<std::size_t>(kPictureWidth) * kPictureHeight) {
+    problems.push_back(
+        {"the whole picture", 0, 0, 0, 0,
+         "the picture holds " + std::to_string(pixels.size()) + " pixels, not 64000"});
+    return problems;
+  }
+  for (const PictureRegion& region : regions) {
+    RegionProblem problem;
+    for (int y = region.top; y <= region.bottom; ++y) {
+      for (int x = region.left; x <= region.right; ++x) {
+        const std::uint8_t colour =
+            pixels[static_cast<std::size_t>(y) * kPictureWidth + static_cast<std::size_t>(x)];
+        if (region.allowedColours.test(colour)) {
+          continue;
+        }
+        if (problem.wrongPixels++ == 0) {
+          problem.x = x;
+          problem.y = y;
+          problem.colour = colour;
+        }
+      }
+    }
+    if (problem.wrongPixels > 0) {
+      problem.region = region.name;
+      problem.message = "pixel (" + std::to_string(problem.x) + ", " + std::to_string(problem.y) +
+                        ") of " + region.name + " (" + placeOf(region) + ") has colour " +
+                        std::to_string(problem.colour) + "; that region takes " +
+                        region.allowedText + " only (" + std::to_string(problem.wrongPixels) +
+                        " wrong pixel" + (problem.wrongPixels == 1 ? "" : "s") + " there)";
+      problems.push_back(std::move(problem));
+    }
+  }
+  return problems;
+}
+
+}  // namespace quill::tools

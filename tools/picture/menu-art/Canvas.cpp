@@ -1,0 +1,69 @@
+#include "picture/menu-art/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "picture/menu-art/PixelFont.h"
+
+namespace quill::menuart {
+namespace {
+
+constexpr int kBayer4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+bool inside(int x, int y) { return x >= 0 && x < kCanvasWidth && y >= 0 && y < kCanvasHeight; }
+
+}  // namespace
+
+void Canvas::set(int x, int y, int colour) {
+  if (inside(x, y)) {
+    pixels_[static_cast<std::size_t>(y) * kCanvasWidth + static_cast<std::size_t>(x)] =
+        static_cast<std::uint8_t>(colour);
+  }
+}
+
+int Canvas::at(int x, int y) const {
+  return inside(x, y)
+             ? pixels_[static_cast<std::size_t>(y) * kCanvasWidth + static_cast<std::size_t>(x)]
+             : 0;
+}
+
+void Canvas::fillRect(int left, int top, int right, int bottom, int colour) {
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) {
+      set(x, y, colour);
+    }
+  }
+}
+
+void Canvas::text(int x, int y, std::string_view text, int colour, int scale) {
+  const int width = textWidth(text, scale);
+  const int height = kGlyphHeight * scale;
+  for (int dy = 0; dy < height; ++dy) {
+    for (int dx = 0; dx < width; ++dx) {
+      if (textCovers(text, scale, dx, dy)) {
+        set(x + dx, y + dy, colour);
+      }
+    }
+  }
+}
+
+int ditheredShade(const Ramp& ramp, double t, int x, int y) {
+  const double position = std::clamp(t, 0.0, 1.0) * (ramp.count - 1);
+  const double threshold = (kBayer4[y & 3][x & 3] + 0.5) / 16.0;
+  const int step = static_cast<int>(std::floor(position + threshold));
+  return ramp.first + std::clamp(step, 0, ramp.count - 1);
+}
+
+bool textCovers(std::string_view text, int scale, int x, int y) {
+  if (x < 0 || y < 0) {
+    return false;
+  }
+  const int column = x / scale;
+  const std::size_t glyph = static_cast<std::size_t>(column / kGlyphAdvance);
+  if (glyph >= text.size()) {
+    return false;
+  }
+  return glyphDot(text[glyph], column % kGlyphAdvance, y / scale);
+}
+
+}  // namespace quill::menuart
