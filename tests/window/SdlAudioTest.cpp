@@ -1,0 +1,36 @@
+// The SDL host's sound output when no audio device can be opened: the sound
+// is still pulled as time passes (so a driver's channel levels keep moving),
+// and dropped.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "host/SdlAudio.h"
+
+namespace quill {
+namespace {
+
+class CountingSource final : public AudioSource {
+ public:
+  void renderAudio(std::int16_t*, std::size_t frameCount) override { frames += frameCount; }
+  std::size_t frames = 0;
+};
+
+TEST(SdlAudio, WithoutADeviceTheSoundIsPulledInStepWithTime) {
+  ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  CountingSource source;
+  SdlAudioOutput output(source);
+  ASSERT_FALSE(output.playing());
+  output.keepTime(500'000);
+  EXPECT_LE(source.frames, 22050u);
+  EXPECT_GT(source.frames, 22050u - SdlAudioOutput::kBufferFrames);
+  output.keepTime(1'000'000);
+  EXPECT_GT(source.frames, 44100u - SdlAudioOutput::kBufferFrames);
+  // After a long stall it catches up by at most a second, not all at once.
+  const std::size_t before = source.frames;
+  output.keepTime(60'000'000);
+  EXPECT_LE(source.frames - before, 44100u + SdlAudioOutput::kBufferFrames);
+}
+
+}  // namespace
+}  // namespace quill
