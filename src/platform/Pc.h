@@ -7,8 +7,6 @@
 // world only through the Host. No globals: two runs can live in one process.
 #pragma once
 
-#include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>

@@ -1,11 +1,10 @@
 #include "core/ToolFiles.h"
 
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
-
-#include "core/SourceError.h"
 
 namespace quill::tools {
 
@@ -47,6 +46,25 @@ void writeFileIfChanged(const std::string& path, const std::string& contents) {
   if (!out) {
     throw std::runtime_error(path + ": cannot be written");
   }
+}
+
+std::string fileNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void readOptionValues(int argc, char** argv, const std::map<std::string, std::string*>& slots) {
+  for (int i = 1; i < argc; ++i) {
+    const auto slot = slots.find(argv[i]);
+    if (slot == slots.end() || i + 1 >= argc) {
+      throw std::runtime_error(std::string("unknown option or missing value: ") + argv[i]);
+    }
+    *slot->second = argv[++i];
+  }
+}
+
+void reportSourceError(const std::string& path, const SourceError& error) {
+  std::cerr << describeAt(path, error.line(), error.what()) << '\n';
 }
 
 }  // namespace quill::tools

@@ -1,7 +1,13 @@
-// File reading and writing for the build tools.
+// File reading and writing, and the command-line and error-report boilerplate the build
+// tools share.
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
+#include <type_traits>
+
+#include "core/SourceError.h"
 
 namespace quill::tools {
 
@@ -11,5 +17,30 @@ std::string readWholeFile(const std::string& path);
 // Writes the file, leaving it untouched when it already holds exactly this text (so that
 // unchanged generated sources do not trigger recompiles).
 void writeFileIfChanged(const std::string& path, const std::string& contents);
+
+// The part of a path after its last '/' (the whole path when it has none).
+std::string fileNameOf(const std::string& path);
+
+// Reads "--name value" pairs from argv[1..] into the strings slots names. Throws
+// std::runtime_error("unknown option or missing value: ARG") for a name slots lacks or one
+// left without a value.
+void readOptionValues(int argc, char** argv, const std::map<std::string, std::string*>& slots);
+
+// Prints "path:line: what" for a fault in a source file on std::cerr.
+void reportSourceError(const std::string& path, const SourceError& error);
+
+// Reads the file at path and returns parse(its bytes). A SourceError from parse is reported
+// against the path and gives std::nullopt, so the tool can fail with exit code 1; other
+// errors (the file cannot be read, say) pass through.
+template <typename Parse>
+std::optional<std::invoke_result_t<Parse, const std::string&>> parseSourceFile(
+    const std::string& path, Parse parse) {
+  try {
+    return parse(readWholeFile(path));
+  } catch (const SourceError& error) {
+    reportSourceError(path, error);
+    return std::nullopt;
+  }
+}
 
 }  // namespace quill::tools

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <iostream>
-#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,31 +34,19 @@ struct Options {
 };
 
 Options parseOptions(int argc, char** argv) {
-  std::map<std::string, std::string*> slots;
   Options options;
-  slots["--art"] = &options.artPath;
-  slots["--manifest"] = &options.manifestPath;
-  slots["--cpp"] = &options.cppPath;
-  slots["--bin"] = &options.binPath;
-  slots["--include"] = &options.includeHeader;
-  slots["--namespace"] = &options.namespaceName;
-  for (int i = 1; i < argc; ++i) {
-    const auto slot = slots.find(argv[i]);
-    if (slot == slots.end() || i + 1 >= argc) {
-      throw std::runtime_error(std::string("unknown option or missing value: ") + argv[i]);
-    }
-    *slot->second = argv[++i];
-  }
+  readOptionValues(argc, argv,
+                   {{"--art", &options.artPath},
+                    {"--manifest", &options.manifestPath},
+                    {"--cpp", &options.cppPath},
+                    {"--bin", &options.binPath},
+                    {"--include", &options.includeHeader},
+                    {"--namespace", &options.namespaceName}});
   if (options.artPath.empty() || options.manifestPath.empty() || options.cppPath.empty()) {
     throw std::runtime_error("usage: quill_crunch --art FILE --manifest FILE --cpp FILE [--bin FILE]"
                              " [--include HEADER] [--namespace NAME]");
   }
   return options;
-}
-
-std::string fileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string generatedSource(const Options& options, const ScreenManifest& manifest,
@@ -81,22 +69,17 @@ std::string generatedSource(const Options& options, const ScreenManifest& manife
 }
 
 int run(const Options& options) {
-  ScreenManifest manifest;
-  try {
-    manifest = parseScreenManifest(readWholeFile(options.manifestPath));
-  } catch (const SourceError& error) {
-    std::cerr << describeAt(options.manifestPath, error.line(), error.what()) << '\n';
+  const std::optional<ScreenManifest> manifest =
+      parseSourceFile(options.manifestPath, parseScreenManifest);
+  if (!manifest) {
     return 1;
   }
-  TextArt art;
-  try {
-    art = parseAnsiArt(readWholeFile(options.artPath));
-  } catch (const SourceError& error) {
-    std::cerr << describeAt(options.artPath, error.line(), error.what()) << '\n';
+  const std::optional<TextArt> art = parseSourceFile(options.artPath, parseAnsiArt);
+  if (!art) {
     return 1;
   }
-  const std::vector<std::uint8_t> stream = encodeCrunched(art);
-  const std::vector<ScreenProblem> problems = checkCrunchedScreen(manifest, art, stream);
+  const std::vector<std::uint8_t> stream = encodeCrunched(*art);
+  const std::vector<ScreenProblem> problems = checkCrunchedScreen(*manifest, *art, stream);
   if (!problems.empty()) {
     for (const ScreenProblem& problem : problems) {
       std::cerr << describeAt(options.artPath, problem.row, problem.message) << '\n';
@@ -105,7 +88,7 @@ int run(const Options& options) {
               << " problem(s) against the manifest " << options.manifestPath << '\n';
     return 1;
   }
-  writeFileIfChanged(options.cppPath, generatedSource(options, manifest, stream));
+  writeFileIfChanged(options.cppPath, generatedSource(options, *manifest, stream));
   if (!options.binPath.empty()) {
     writeFileIfChanged(options.binPath, std::string(stream.begin(), stream.end()));
   }

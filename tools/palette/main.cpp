@@ -4,7 +4,7 @@
 //   quill_palette --input palette.txt --cpp MagazinePalette.cpp --symbol magazinePalette
 //                 [--include content/IssueContent.h] [--namespace quill::content]
 #include <iostream>
-#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -28,29 +28,18 @@ struct Options {
 
 Options parseOptions(int argc, char** argv) {
   Options options;
-  std::map<std::string, std::string*> slots{{"--input", &options.inputPath},
-                                            {"--cpp", &options.cppPath},
-                                            {"--symbol", &options.symbol},
-                                            {"--include", &options.includeHeader},
-                                            {"--namespace", &options.namespaceName}};
-  for (int i = 1; i < argc; ++i) {
-    const auto slot = slots.find(argv[i]);
-    if (slot == slots.end() || i + 1 >= argc) {
-      throw std::runtime_error(std::string("unknown option or missing value: ") + argv[i]);
-    }
-    *slot->second = argv[++i];
-  }
+  readOptionValues(argc, argv,
+                   {{"--input", &options.inputPath},
+                    {"--cpp", &options.cppPath},
+                    {"--symbol", &options.symbol},
+                    {"--include", &options.includeHeader},
+                    {"--namespace", &options.namespaceName}});
   if (options.inputPath.empty() || options.cppPath.empty() || options.symbol.empty()) {
     throw std::runtime_error(
         "usage: quill_palette --input FILE --cpp FILE --symbol NAME"
         " [--include HEADER] [--namespace NAME]");
   }
   return options;
-}
-
-std::string fileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string generatedSource(const Options& options, const PaletteTable& table) {
@@ -75,14 +64,11 @@ std::string generatedSource(const Options& options, const PaletteTable& table) {
 }
 
 int run(const Options& options) {
-  PaletteTable table;
-  try {
-    table = parsePaletteTable(readWholeFile(options.inputPath));
-  } catch (const SourceError& error) {
-    std::cerr << describeAt(options.inputPath, error.line(), error.what()) << '\n';
+  const std::optional<PaletteTable> table = parseSourceFile(options.inputPath, parsePaletteTable);
+  if (!table) {
     return 1;
   }
-  const std::vector<PaletteProblem> problems = checkMagazineFixedEntries(table);
+  const std::vector<PaletteProblem> problems = checkMagazineFixedEntries(*table);
   for (const PaletteProblem& problem : problems) {
     std::cerr << describeAt(options.inputPath, problem.line, problem.message) << '\n';
   }
@@ -91,7 +77,7 @@ int run(const Options& options) {
               << (problems.size() == 1 ? "y" : "ies") << " of the magazine palette wrong\n";
     return 1;
   }
-  writeFileIfChanged(options.cppPath, generatedSource(options, table));
+  writeFileIfChanged(options.cppPath, generatedSource(options, *table));
   return 0;
 }
 

@@ -7,7 +7,7 @@
 //                 [--include content/IssueContent.h] [--namespace quill::content]
 #include <cctype>
 #include <iostream>
-#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -37,21 +37,15 @@ struct Options {
 
 Options parseOptions(int argc, char** argv) {
   Options options;
-  std::map<std::string, std::string*> slots{{"--png", &options.pngPath},
-                                            {"--palette", &options.palettePath},
-                                            {"--regions", &options.regionSet},
-                                            {"--symbol", &options.symbol},
-                                            {"--name", &options.name},
-                                            {"--cpp", &options.cppPath},
-                                            {"--include", &options.includeHeader},
-                                            {"--namespace", &options.namespaceName}};
-  for (int i = 1; i < argc; ++i) {
-    const auto slot = slots.find(argv[i]);
-    if (slot == slots.end() || i + 1 >= argc) {
-      throw std::runtime_error(std::string("unknown option or missing value: ") + argv[i]);
-    }
-    *slot->second = argv[++i];
-  }
+  readOptionValues(argc, argv,
+                   {{"--png", &options.pngPath},
+                    {"--palette", &options.palettePath},
+                    {"--regions", &options.regionSet},
+                    {"--symbol", &options.symbol},
+                    {"--name", &options.name},
+                    {"--cpp", &options.cppPath},
+                    {"--include", &options.includeHeader},
+                    {"--namespace", &options.namespaceName}});
   if (options.pngPath.empty() || options.palettePath.empty() || options.regionSet.empty() ||
       options.symbol.empty() || options.name.empty() || options.cppPath.empty()) {
     throw std::runtime_error(
@@ -60,11 +54,6 @@ Options parseOptions(int argc, char** argv) {
         " [--namespace NAME]");
   }
   return options;
-}
-
-std::string fileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string generatedSource(const Options& options, const std::vector<std::uint8_t>& pixels) {
@@ -89,21 +78,19 @@ int run(const Options& options) {
   if (!regions) {
     throw std::runtime_error("no region set named '" + options.regionSet + "'");
   }
-  PaletteTable palette;
-  try {
-    palette = parsePaletteTable(readWholeFile(options.palettePath));
-  } catch (const SourceError& error) {
-    std::cerr << describeAt(options.palettePath, error.line(), error.what()) << '\n';
+  const std::optional<PaletteTable> palette =
+      parseSourceFile(options.palettePath, parsePaletteTable);
+  if (!palette) {
     return 1;
   }
-  std::vector<std::uint8_t> pixels;
-  try {
-    pixels = fullScreenIndices(decodeIndexedPng(readWholeFile(options.pngPath)), palette);
-  } catch (const SourceError& error) {
-    std::cerr << describeAt(options.pngPath, error.line(), error.what()) << '\n';
+  const std::optional<std::vector<std::uint8_t>> pixels =
+      parseSourceFile(options.pngPath, [&palette](const std::string& fileBytes) {
+        return fullScreenIndices(decodeIndexedPng(fileBytes), *palette);
+      });
+  if (!pixels) {
     return 1;
   }
-  const std::vector<RegionProblem> problems = checkPictureRegions(pixels, *regions);
+  const std::vector<RegionProblem> problems = checkPictureRegions(*pixels, *regions);
   for (const RegionProblem& problem : problems) {
     std::cerr << describeAt(options.pngPath, 0, problem.message) << '\n';
   }
@@ -112,7 +99,7 @@ int run(const Options& options) {
               << options.regionSet << " picture broken\n";
     return 1;
   }
-  writeFileIfChanged(options.cppPath, generatedSource(options, pixels));
+  writeFileIfChanged(options.cppPath, generatedSource(options, *pixels));
   return 0;
 }
 

@@ -30,11 +30,6 @@ struct FontPlan {
   std::vector<GlyphSource> sources;
 };
 
-std::string fileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 GlyphSource loadFontArgument(const std::string& argument) {
   const std::size_t equals = argument.find('=');
   const std::string path = argument.substr(0, equals);

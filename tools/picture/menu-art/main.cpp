@@ -7,14 +7,13 @@
 // --preview also writes a copy scaled 5 x 6 (the 4:3 shape a monitor gives the screen)
 // for looking at the picture.
 #include <iostream>
-#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "core/IndexedPng.h"
 #include "core/PaletteTable.h"
 #include "core/PictureChecks.h"
-#include "core/SourceError.h"
 #include "core/ToolFiles.h"
 #include "picture/menu-art/MenuArt.h"
 
@@ -33,16 +32,10 @@ struct Options {
 
 Options parseOptions(int argc, char** argv) {
   Options options;
-  std::map<std::string, std::string*> slots{{"--palette", &options.palettePath},
-                                            {"--out", &options.outPath},
-                                            {"--preview", &options.previewPath}};
-  for (int i = 1; i < argc; ++i) {
-    const auto slot = slots.find(argv[i]);
-    if (slot == slots.end() || i + 1 >= argc) {
-      throw std::runtime_error(std::string("unknown option or missing value: ") + argv[i]);
-    }
-    *slot->second = argv[++i];
-  }
+  readOptionValues(argc, argv,
+                   {{"--palette", &options.palettePath},
+                    {"--out", &options.outPath},
+                    {"--preview", &options.previewPath}});
   if (options.palettePath.empty() || options.outPath.empty()) {
     throw std::runtime_error("usage: quill_menu_art --palette FILE --out FILE [--preview FILE]");
   }
@@ -63,11 +56,9 @@ IndexedPicture scaled(const IndexedPicture& picture, int scaleX, int scaleY) {
 }
 
 int run(const Options& options) {
-  PaletteTable palette;
-  try {
-    palette = parsePaletteTable(readWholeFile(options.palettePath));
-  } catch (const SourceError& error) {
-    std::cerr << describeAt(options.palettePath, error.line(), error.what()) << '\n';
+  const std::optional<PaletteTable> palette =
+      parseSourceFile(options.palettePath, parsePaletteTable);
+  if (!palette) {
     return 1;
   }
   const quill::menuart::Canvas canvas = quill::menuart::drawMenuPicture();
@@ -81,7 +72,7 @@ int run(const Options& options) {
     return 1;
   }
   const IndexedPicture picture{kPictureWidth, kPictureHeight, canvas.pixels(),
-                               pngPaletteOf(palette)};
+                               pngPaletteOf(*palette)};
   writeFileIfChanged(options.outPath, encodeIndexedPng(picture));
   if (!options.previewPath.empty()) {
     writeFileIfChanged(options.previewPath,
