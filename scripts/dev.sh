@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libgtest-dev
+  libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev
   console-data tecnoballz-data
   xvfb xauth xdotool libx11-dev
 )

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The CPU an idle magazine costs in a real window: at the sound set-up prompt
+# (text mode, only the cursor blinks) and at the main menu (the arrow moves
+# every pass, so the picture changes each frame).
+#
+#   bench/idle-cpu.sh [QUILL [SNAP_DIR]]
+#
+# QUILL is the built magazine (default: build/apps/quill of this tree). It runs
+# on a private Xvfb with SDL's dummy audio; keys come from xdotool. With
+# SNAP_DIR, a picture of the window is saved as each measure starts, to show
+# what was measured. The CPU time is the process's utime+stime from
+# /proc/PID/stat (all its threads); the X server's own share is printed beside.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")/.." && pwd)"
+quill="$(realpath -m "${1:-$here/build/apps/quill}")"
+snaps="${2:-}"
+[ -x "$quill" ] || { echo "idle-cpu.sh: no program at $quill" >&2; exit 64; }
+for tool in Xvfb xdotool getconf; do
+  command -v "$tool" >/dev/null || { echo "idle-cpu.sh: $tool is missing" >&2; exit 69; }
+done
+[ -z "$snaps" ] || { command -v import >/dev/null && mkdir -p "$snaps"; } ||
+  { echo "idle-cpu.sh: SNAP_DIR needs imagemagick's import" >&2; exit 69; }
+
+readonly DIALOGUE_UP_S=7   # the welcome takes some 6.1 s
+readonly DIALOGUE_MEASURE_S=5
+readonly MENU_AFTER_ANSWER_S=3  # the menu is up some 1.2 s after the answer
+readonly MENU_MEASURE_S=10
+readonly FAREWELL_S=8
+readonly END_TIMEOUT_S=10
+ticks_per_s="$(getconf CLK_TCK)"
+
+work="$(mktemp -d)"
+xvfb_pid=""
+quill_pid=""
+cleanup() {
+  for pid in $quill_pid $xvfb_pid; do
+    if kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null || true
+      for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+      kill -9 "$pid" 2>/dev/null || true
+    fi
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+  echo "idle-cpu.sh: $*" >&2
+  [ -s "$work/quill.log" ] && sed 's/^/  quill: /' "$work/quill.log" >&2
+  exit 1
+}
+
+now_ns() { date +%s%N; }
+# utime+stime of a process in clock ticks; the fields after the name's ")".
+cpu_ticks() {
+  local stat
+  stat="$(cat "/proc/$1/stat")" || return 1
+  stat="${stat##*) }"
+  awk '{ print $12 + $13 }' <<<"$stat"
+}
+seconds_since_start() { echo $(( ($(now_ns) - start_ns) / 1000000000 )); }
+sleep_until_s() {
+  local wait_ns=$(( start_ns + $1 * 1000000000 - $(now_ns) ))
+  [ "$wait_ns" -le 0 ] || sleep "$(awk -v ns="$wait_ns" 'BEGIN { printf "%.3f", ns / 1e9 }')"
+}
+snap() { [ -z "$snaps" ] || import -display "$display" -window "$window" "$snaps/$1.png"; }
+
+# Measures both processes over `seconds` and prints "LABEL: X% of one core".
+measure() {
+  local label=$1 seconds=$2
+  kill -0 "$quill_pid" 2>/dev/null || fail "quill ended before the $label measure"
+  local q0 x0 t0 q1 x1 t1
+  q0="$(cpu_ticks "$quill_pid")"; x0="$(cpu_ticks "$xvfb_pid")"; t0="$(now_ns)"
+  sleep "$seconds"
+  q1="$(cpu_ticks "$quill_pid")" || fail "quill ended during the $label measure"
+  x1="$(cpu_ticks "$xvfb_pid")"; t1="$(now_ns)"
+  awk -v l="$label" -v s="$seconds" -v q=$((q1 - q0)) -v x=$((x1 - x0)) -v ns=$((t1 - t0)) -v hz="$ticks_per_s" \
+    'BEGIN { w = ns / 1e9; printf "%s: %.1f%% of one core over %d s (Xvfb: %.1f%%)\n", l, 100 * q / hz / w, s, 100 * x / hz / w }'
+}
+
+# A private X server on the first free display; it writes the display's number.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do grep -q . "$work/display" 2>/dev/null && break; sleep 0.1; done
+display=":$(head -n1 "$work/display")"
+[ "$display" != ":" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY="$display"
+
+start_ns="$(now_ns)"
+SDL_AUDIODRIVER=dummy "$quill" >"$work/quill.log" 2>&1 &
+quill_pid=$!
+
+window="$(timeout 10 xdotool search --sync --onlyvisible --name '^QUILL$' | head -n1)" ||
+  fail "no window titled QUILL appeared"
+xdotool windowfocus --sync "$window"
+
+sleep_until_s "$DIALOGUE_UP_S"
+snap dialogue
+measure "dialogue idle" "$DIALOGUE_MEASURE_S"
+xdotool key n Return
+
+sleep_until_s $(( $(seconds_since_start) + MENU_AFTER_ANSWER_S ))
+snap menu
+measure "menu idle" "$MENU_MEASURE_S"
+
+xdotool key Escape
+sleep "$FAREWELL_S"
+snap farewell
+# The last screen stays until a key is pressed.
+xdotool key space
+for _ in $(seq $(( END_TIMEOUT_S * 10 ))); do kill -0 "$quill_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$quill_pid" 2>/dev/null && fail "quill did not end after the farewell"
+status=0
+wait "$quill_pid" || status=$?
+quill_pid=""
+[ "$status" -eq 0 ] || fail "quill ended with status $status"
