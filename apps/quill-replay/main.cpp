@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/MusicDriver.h"
 #include "host/DataFolder.h"
@@ -166,6 +167,13 @@ int runToEnd(quill::VirtualHost& host, const Options& options, quill::TraceSink*
   return status;
 }
 
+void reportSnapsPastTimeLimit(const std::vector<std::string>& names) {
+  if (names.empty()) return;
+  std::cerr << "quill-replay: snaps past the time limit, not written:";
+  for (const std::string& name : names) std::cerr << ' ' << name;
+  std::cerr << "\n";
+}
+
 int replay(const Options& options) {
   std::optional<quill::ReplayScript> script = loadScript(options.script);
   if (!script) return kExitUsage;
@@ -198,6 +206,7 @@ int replay(const Options& options) {
   quill::VirtualHost host(std::move(*script), data, takeSnap, settings);
 
   const int status = runToEnd(host, options, trace ? &*trace : nullptr);
+  reportSnapsPastTimeLimit(host.snapsPastTimeLimit());
 
   if (trace && !trace->close() && outputFailure.empty()) outputFailure = "cannot write the trace";
   if (options.wavFile) {

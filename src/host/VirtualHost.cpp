@@ -55,7 +55,10 @@ void VirtualHost::programEnded(int /*status*/) {
   ended_ = true;
   for (; nextCommand_ < script_.commands.size(); ++nextCommand_) {
     const ScriptCommand& command = script_.commands[nextCommand_];
-    if (command.kind == ScriptCommand::Kind::Snap && screen_ != nullptr) {
+    if (command.kind != ScriptCommand::Kind::Snap || screen_ == nullptr) continue;
+    if (command.timeUs > settings_.untilUs) {
+      snapsPastTimeLimit_.push_back(command.snapName);
+    } else {
       takeSnap_(command.snapName, *screen_, command.timeUs);
     }
   }

@@ -47,9 +47,12 @@ class VirtualHost final : public Host {
   void pumpInput() override;
   void poll(bool foundInput) override;
   HostFiles& files() override { return files_; }
-  // Takes the script's remaining snaps on the last screen; its other lines
-  // are dropped.
+  // Takes the script's remaining snaps within the time limit on the last
+  // screen; its other lines are dropped.
   void programEnded(int status) override;
+
+  // The snaps not taken because their time lies past the time limit.
+  const std::vector<std::string>& snapsPastTimeLimit() const { return snapsPastTimeLimit_; }
 
   // Interleaved stereo samples from time 0 to now, when recorded.
   const std::vector<std::int16_t>& recordedAudio() const { return audio_; }
@@ -88,6 +91,7 @@ class VirtualHost final : public Host {
   std::vector<std::int16_t> audioChunk_;
   Typematic typematic_;
   std::vector<PcKey> held_;
+  std::vector<std::string> snapsPastTimeLimit_;
   bool ended_ = false;
 };
 

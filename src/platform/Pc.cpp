@@ -1,7 +1,6 @@
 #include "platform/Pc.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <utility>
 
@@ -11,9 +10,9 @@ namespace {
 // Where the run-time reports its stops; fixed so that runs stay identical.
 constexpr std::string_view kRuntimeErrorLocation = "0000:0E5C";
 
-// What DOS left on the screen before the program started.
-constexpr std::array<std::string_view, 3> kDosPromptLines = {
-    "C:\\>cd \\mags\\quill", "", "C:\\MAGS\\QUILL>"};
+// What DOS left on the screen before the program started, up to the prompt
+// at which the program's command was typed.
+constexpr std::string_view kDosScreenToPrompt = "C:\\>cd \\mags\\quill\r\n\r\nC:\\MAGS\\QUILL>";
 
 // DOS takes names up to this many characters.
 constexpr std::size_t kMaxFileNameChars = 79;
@@ -68,16 +67,9 @@ int Pc::run(const std::function<void(Pc&)>& program) {
 
 void Pc::showDosScreen() {
   video_.setMode(kModeText);
-  for (const std::string_view line : kDosPromptLines) {
-    for (const char c : line) video_.teletype(static_cast<std::uint8_t>(c), 7, speaker_);
-    if (&line != &kDosPromptLines.back()) {
-      video_.teletype('\r', 7, speaker_);
-      video_.teletype('\n', 7, speaker_);
-    }
-  }
-  for (const char c : config_.startCommand) video_.teletype(static_cast<std::uint8_t>(c), 7, speaker_);
-  video_.teletype('\r', 7, speaker_);
-  video_.teletype('\n', 7, speaker_);
+  writeDosStdout(kDosScreenToPrompt);
+  writeDosStdout(config_.startCommand);
+  writeDosStdout("\r\n");
 }
 
 // --- Video ---
@@ -131,13 +123,14 @@ std::uint16_t Pc::biosReadKey() {
 void Pc::checkBreak() {
   if (!breakNoted_) return;
   breakNoted_ = false;
+  trace_.breakTaken();
   keyboard_.clearBuffer();
   for (const char ch : {'^', 'C', '\r', '\n'}) echo(static_cast<std::uint8_t>(ch));
   endProgram(255);
 }
 
 std::uint8_t Pc::getKeyChar() {
-  Trace::Scope scope(trace_);
+  Trace::Scope scope(trace_, "getKeyChar", {});
   std::uint8_t ch = 0;
   if (pendingSecondCode_) {
     ch = *pendingSecondCode_;
@@ -152,16 +145,16 @@ std::uint8_t Pc::getKeyChar() {
     }
   }
   checkBreak();
-  if (scope.outermost()) trace_.call("getKeyChar", {}, static_cast<int>(ch));
+  scope.traceCall(static_cast<int>(ch));
   return ch;
 }
 
 std::uint16_t Pc::readKeyCode() {
-  Trace::Scope scope(trace_);
+  Trace::Scope scope(trace_, "readKeyCode", {});
   const std::uint8_t ch = getKeyChar();
   std::uint16_t code = ch;
   if (ch == 0 && keyAvailable()) code = static_cast<std::uint16_t>(256 + getKeyChar());
-  if (scope.outermost()) trace_.call("readKeyCode", {}, static_cast<int>(code));
+  scope.traceCall(static_cast<int>(code));
   return code;
 }
 
@@ -227,29 +220,33 @@ void Pc::gotoCell(int column, int row) {
 }
 
 void Pc::writeText(std::string_view text) {
-  Trace::Scope scope(trace_);
-  if (scope.outermost()) trace_.call("writeText", {text});
+  Trace::Scope scope(trace_, "writeText", {text});
   checkBreak();
+  scope.traceCall();
   for (const char c : text) console_.put(static_cast<std::uint8_t>(c), false);
 }
 
 void Pc::writeChar(std::uint8_t ch) {
-  Trace::Scope scope(trace_);
-  if (scope.outermost()) trace_.call("writeChar", {static_cast<int>(ch)});
+  Trace::Scope scope(trace_, "writeChar", {static_cast<int>(ch)});
   checkBreak();
+  scope.traceCall();
   console_.put(ch, false);
 }
 
 void Pc::writeLine(std::string_view text) {
-  Trace::Scope scope(trace_);
-  if (scope.outermost()) trace_.call("writeLine", {text});
+  Trace::Scope scope(trace_, "writeLine", {text});
   checkBreak();
+  scope.traceCall();
   for (const char c : text) console_.put(static_cast<std::uint8_t>(c), false);
   console_.put('\r', false);
   console_.put('\n', false);
 }
 
-void Pc::setConsoleDirectWrite(bool on) { console_.setDirectWrite(on); }
+void Pc::setConsoleDirectWrite(bool on) {
+  Trace::Scope scope(trace_);
+  if (scope.outermost()) trace_.call("setConsoleDirectWrite", {on});
+  console_.setDirectWrite(on);
+}
 
 void Pc::readInputLine() {
   pendingSecondCode_.reset();
@@ -280,17 +277,17 @@ void Pc::readInputLine() {
 }
 
 std::uint8_t Pc::readChar() {
-  Trace::Scope scope(trace_);
+  Trace::Scope scope(trace_, "readChar", {});
   std::string& pending = console_.pendingInput();
   if (pending.empty()) readInputLine();
   const auto ch = static_cast<std::uint8_t>(pending.front());
   pending.erase(0, 1);
-  if (scope.outermost()) trace_.call("readChar", {}, static_cast<int>(ch));
+  scope.traceCall(static_cast<int>(ch));
   return ch;
 }
 
 void Pc::skipLine() {
-  Trace::Scope scope(trace_);
+  Trace::Scope scope(trace_, "skipLine", {});
   std::string& pending = console_.pendingInput();
   for (;;) {
     if (pending.empty()) readInputLine();
@@ -301,7 +298,7 @@ void Pc::skipLine() {
       break;
     }
   }
-  if (scope.outermost()) trace_.call("skipLine", {});
+  scope.traceCall();
 }
 
 // --- DOS files ---
@@ -384,13 +381,17 @@ void Pc::runEndReleases() {
 
 void Pc::endProgram(int status) {
   trace_.call("endProgram", {status});
+  const Trace::TopLevel shutdown(trace_);
   runShutdownActions();
   throw ProgramExit{status};
 }
 
 void Pc::stopWithRuntimeError(int code) {
   trace_.call("stopWithRuntimeError", {code});
-  runShutdownActions();
+  {
+    const Trace::TopLevel shutdown(trace_);
+    runShutdownActions();
+  }
   char number[8];
   std::snprintf(number, sizeof number, "%03d", code % 1000);
   writeDosStdout("Runtime error " + std::string(number) + " at " + std::string(kRuntimeErrorLocation) + ".\r\n");

@@ -83,30 +83,60 @@ std::string jsonString(std::string_view pcText) {
 Trace::Trace(TraceSink* sink, std::function<std::uint64_t()> clockUs)
     : sink_(sink), clockUs_(std::move(clockUs)) {}
 
-void Trace::write(std::string_view op, std::initializer_list<TraceValue> args, const TraceValue* result) {
+void Trace::write(std::string_view op, const TraceValue* args, std::size_t argCount, const TraceValue* result,
+                  std::string_view outcome) {
   if (!sink_) return;
   std::string line = "{\"t\": " + timeMs(clockUs_()) + ", \"op\": \"" + std::string(op) + "\", \"args\": [";
-  bool first = true;
-  for (const TraceValue& arg : args) {
-    if (!first) line += ", ";
-    first = false;
-    appendValue(line, arg);
+  for (std::size_t i = 0; i < argCount; ++i) {
+    if (i) line += ", ";
+    appendValue(line, args[i]);
   }
   line += ']';
   if (result) {
     line += ", \"result\": ";
     appendValue(line, *result);
   }
+  if (!outcome.empty()) line += ", \"outcome\": \"" + std::string(outcome) + "\"";
   line += '}';
   sink_->traceLine(line);
 }
 
 void Trace::call(std::string_view op, std::initializer_list<TraceValue> args) {
-  write(op, args, nullptr);
+  write(op, args.begin(), args.size(), nullptr);
 }
 
 void Trace::call(std::string_view op, std::initializer_list<TraceValue> args, const TraceValue& result) {
-  write(op, args, &result);
+  write(op, args.begin(), args.size(), &result);
+}
+
+void Trace::breakTaken() {
+  if (open_ == nullptr) return;
+  write(open_->op_, open_->args_.data(), open_->args_.size(), nullptr, "break");
+  open_ = nullptr;  // its own line is never written
+}
+
+Trace::Scope::Scope(Trace& trace) : trace_(trace), outer_(trace.depth_ == 0), enclosingOpen_(trace.open_) {
+  ++trace_.depth_;
+}
+
+Trace::Scope::Scope(Trace& trace, std::string_view op, std::initializer_list<TraceValue> args) : Scope(trace) {
+  if (!outer_) return;
+  op_ = op;
+  if (trace_.enabled()) args_.assign(args.begin(), args.end());
+  trace_.open_ = this;
+}
+
+Trace::Scope::~Scope() {
+  --trace_.depth_;
+  if (trace_.open_ == this) trace_.open_ = enclosingOpen_;
+}
+
+void Trace::Scope::traceCall() {
+  if (outer_) trace_.write(op_, args_.data(), args_.size(), nullptr);
+}
+
+void Trace::Scope::traceCall(const TraceValue& result) {
+  if (outer_) trace_.write(op_, args_.data(), args_.size(), &result);
 }
 
 void Trace::dac(bool isWrite, int first, int count, const std::uint8_t* rgb) {

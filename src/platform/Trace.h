@@ -2,6 +2,7 @@
 // makes, for the headless runner and the tests.
 //
 //   {"t": MS, "op": NAME, "args": [...], "result": ...}
+//   {"t": MS, "op": NAME, "args": [...], "outcome": "break"}
 //   {"t": MS, "op": "dacWrite", "first": F, "count": N, "rgb": HEX}
 //   {"op": "exit", "status": N}
 //
@@ -64,25 +65,62 @@ class Trace {
   void exit(int status);
 
   // Marks a traced service as running: calls made inside it are not traced.
+  // A scope that names its service can trace it itself, and is the call that
+  // breakTaken() reports when a break ends the program inside it.
   class Scope {
    public:
-    explicit Scope(Trace& trace) : trace_(trace), outer_(trace.depth_ == 0) { ++trace_.depth_; }
-    ~Scope() { --trace_.depth_; }
+    explicit Scope(Trace& trace);
+    Scope(Trace& trace, std::string_view op, std::initializer_list<TraceValue> args);
+    ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
     // True for a call the program made itself, not from inside a service.
     bool outermost() const { return outer_; }
+    // Traces the named service, when the program called it itself.
+    void traceCall();
+    void traceCall(const TraceValue& result);
+
+   private:
+    friend class Trace;
+    Trace& trace_;
+    bool outer_;
+    Scope* enclosingOpen_;  // the named call that was open before this one
+    std::string_view op_;
+    std::vector<TraceValue> args_;
+  };
+
+  // While it lives, calls are traced as the program's own again, however deep
+  // inside a service it was made: for the shutdown that ends the program.
+  class TopLevel {
+   public:
+    explicit TopLevel(Trace& trace) : trace_(trace), depth_(trace.depth_), open_(trace.open_) {
+      trace_.depth_ = 0;
+      trace_.open_ = nullptr;
+    }
+    ~TopLevel() {
+      trace_.depth_ = depth_;
+      trace_.open_ = open_;
+    }
+    TopLevel(const TopLevel&) = delete;
+    TopLevel& operator=(const TopLevel&) = delete;
 
    private:
     Trace& trace_;
-    bool outer_;
+    int depth_;
+    Scope* open_;
   };
 
+  // A break ends the program inside the open named call: traced as that
+  // call with "outcome": "break".
+  void breakTaken();
+
  private:
-  void write(std::string_view op, std::initializer_list<TraceValue> args, const TraceValue* result);
+  void write(std::string_view op, const TraceValue* args, std::size_t argCount, const TraceValue* result,
+             std::string_view outcome = {});
   TraceSink* sink_;
   std::function<std::uint64_t()> clockUs_;
   int depth_ = 0;
+  Scope* open_ = nullptr;  // the outermost named call in progress
 };
 
 }  // namespace quill

@@ -59,7 +59,9 @@ TEST(MainMenu, KeysThatDoNothingAreConsumed) {
   EXPECT_EQ(sectionsOpened(trace), (std::vector<std::int64_t>{1}));
   EXPECT_EQ(pictureCopiesAfterSetUp(trace), 0u);
   std::vector<std::int64_t> codes;
-  for (const TraceRecord* record : records(trace, "readKeyCode")) codes.push_back(record->result->integer);
+  for (const TraceRecord* record : records(trace, "readKeyCode")) {
+    if (record->result) codes.push_back(record->result->integer);  // not the read that took the break
+  }
   // n and Enter of the dialogue come through readChar; here only the menu's keys.
   EXPECT_EQ(codes, (std::vector<std::int64_t>{331, 333, 'X', 315, 13}));
 }

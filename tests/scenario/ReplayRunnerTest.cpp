@@ -2,6 +2,7 @@
 // sameness of its output from run to run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -85,6 +86,25 @@ TEST(ReplayRunner, TimeLimitExits124AndTheAudioLastsUntilIt) {
   EXPECT_EQ(wav.size(), 44u + 88'200u * 4);
 }
 
+TEST(ReplayRunner, SnapsPastTheTimeLimitAreNotWrittenAndAreNamed) {
+  // Both when the limit stops the run and when the program ends before it
+  // (the break is taken at the first welcome line, about 4 s in).
+  for (const std::string& ending : {std::string(), std::string("1500 break\n")}) {
+    SCOPED_TRACE(ending);
+    const ReplayRun run =
+        runReplay("1000 snap inside\n" + ending + "5000 snap atLimit\n5500 snap late\n6000 snap later\n",
+                  {"--until", "5000"});
+    EXPECT_EQ(run.exitStatus(), ending.empty() ? 124 : 255) << run.errorOutput();
+    for (const char* written : {"inside.png", "atLimit.png"}) {
+      EXPECT_TRUE(fs::exists(run.outDir() / written)) << written;
+    }
+    for (const char* skipped : {"late", "later"}) {
+      EXPECT_FALSE(fs::exists(run.outDir() / (std::string(skipped) + ".png"))) << skipped;
+    }
+    EXPECT_NE(run.errorOutput().find("not written: late later"), std::string::npos) << run.errorOutput();
+  }
+}
+
 TEST(ReplayRunner, DefaultTimeLimitIsAMinuteAfterTheLastLine) {
   // The magazine never ends by itself while nobody answers it.
   const ReplayRun run = runReplay("100 snap a\n", {"--wav", "out.wav"});
@@ -104,6 +124,42 @@ TEST(ReplayRunner, BreakAndCloseEndTheRunAsCtrlBreak) {
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace.back().status, 255);
     EXPECT_EQ(run.snapText("after").at(0).substr(0, 2), U"^C");
+  }
+}
+
+TEST(ReplayRunner, TheCallThatTakesABreakIsTracedWithItThenTheWholeShutdown) {
+  // A break is taken by a console write during the title, by the dialogue's
+  // line input, or by the menu's key read; once the music plays, the end
+  // stops, closes and frees the driver as the other ends do.
+  const std::vector<std::string> kNoDriver = {"endProgram", "exit"};
+  const std::vector<std::string> kDriverShutdown = {"endProgram", "driverStop", "driverClose", "driverFree",
+                                                    "freeBlock", "exit"};
+  struct Case {
+    std::string script;
+    std::string takenBy;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {"2000 break\n", "writeLine", kNoDriver},
+      {"7000 close\n", "readChar", kNoDriver},
+      {"7000 key n\n7050 key Enter\n9000 break\n", "readKeyCode", kDriverShutdown},
+      {"7000 key n\n7050 key Enter\n9000 close\n", "readKeyCode", kDriverShutdown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const ReplayRun run = runReplay(c.script);
+    EXPECT_EQ(run.exitStatus(), 255) << run.errorOutput();
+    const std::vector<TraceRecord> trace = run.trace();
+    const auto taken = std::find_if(trace.begin(), trace.end(), [](const TraceRecord& record) {
+      const JsonValue* outcome = record.json.find("outcome");
+      return outcome != nullptr && outcome->text == "break";
+    });
+    ASSERT_NE(taken, trace.end());
+    EXPECT_EQ(taken->op, c.takenBy);
+    EXPECT_FALSE(taken->result.has_value());
+    std::vector<std::string> after;
+    for (auto it = taken + 1; it != trace.end(); ++it) after.push_back(it->op);
+    EXPECT_EQ(after, c.after);
   }
 }
 

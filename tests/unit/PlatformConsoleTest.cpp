@@ -44,13 +44,17 @@ TEST(TextColour, KeepsBackgroundAndTurnsHighColoursIntoBlink) {
   }
 }
 
-TEST(Console, StartsWithTheAttributeUnderTheDosCursorAndItsPrompt) {
+TEST(Console, StartsOnTheDosScreenWithTheCommandAtItsPromptAndTheCursorBelow) {
   test::TestHost host;
   runProgram(host, [](Pc& pc) {
     EXPECT_EQ(pc.console().attribute(), 0x07);
     EXPECT_EQ(pc.videoMode(), 0x03);
+    const std::string expected[] = {"C:\\>cd \\mags\\quill", "", "C:\\MAGS\\QUILL>QUILL"};
+    for (int row = 0; row < 25; ++row) {
+      EXPECT_EQ(rowText(pc, row), row < 3 ? expected[row] : "") << "row " << row;
+    }
+    EXPECT_EQ(pc.vga().cursorRow, 3);
     EXPECT_EQ(pc.vga().cursorColumn, 0);
-    EXPECT_NE(rowText(pc, pc.vga().cursorRow - 1).find("QUILL"), std::string::npos);
   });
 }
 
