@@ -2,10 +2,13 @@
 // constant tables, checked on the way.
 #pragma once
 
+#include <span>
 #include <string_view>
 
+#include "display/BitmapFont.h"
 #include "display/CrunchedScreen.h"
 #include "display/Palette.h"
+#include "sections/ArticlePages.h"
 
 namespace quill::content {
 
@@ -21,6 +24,15 @@ extern const Palette magazinePalette;
 
 // The menu picture (content/menu.png), named "menuPicture".
 extern const FullScreenImage menuPicture;
+
+// The article background (content/article-background.png), named "articleBackground".
+extern const FullScreenImage articleBackground;
+
+// The 6x6 font of the graphic articles (content/font6x6.txt).
+extern const BitmapFont bitmapFont;
+
+// The pages of the graphic articles (content/articles/), in section order.
+extern const std::span<const ArticleSection> articleSections;
 
 // Farewell lines 1 to 6 (content/farewell.txt), as PC bytes; line 3 begins with 14 spaces.
 extern const std::string_view farewellLine1;
