@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "display/BitmapFont.h"
 #include "display/Palette.h"
 
 namespace quill {
@@ -14,6 +15,8 @@ struct MagazineState {
   const FullScreenImage* menuPicture = nullptr;
   // Filled before every fade-out, handed to the fade-in that follows.
   PaletteSnapshot paletteSnapshot;
+  // The article font's colour cycle.
+  TextColourCycle textColours;
 };
 
 }  // namespace quill

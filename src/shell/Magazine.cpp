@@ -9,6 +9,7 @@ namespace quill {
 
 void runMagazine(Pc& pc) {
   MagazineState state;
+  resetTextColours(state.textColours);
   SoundDriver driver;
   runStartup(pc, state, driver);
 }

@@ -1,0 +1,130 @@
+#include "sections/ArticleViewer.h"
+
+#include <algorithm>
+#include <array>
+
+#include "content/IssueContent.h"
+#include "display/LevelMeters.h"
+#include "display/MagazineState.h"
+#include "platform/Pc.h"
+#include "sections/ArticleCatalogue.h"
+
+namespace quill {
+namespace {
+
+using Step = ArticleStep;
+
+constexpr std::int16_t kLeaving = 2000;
+constexpr std::uint16_t kKeyEsc = 27;
+constexpr std::uint16_t kKeyUp = 328;
+constexpr std::uint16_t kKeyDown = 336;
+
+// The orders differ from section to section, and show on the screen.
+constexpr std::array kClearThenBackground = {Step::Clear, Step::Background, Step::DrawPage};
+constexpr std::array kClearThenFade = {Step::Clear, Step::FadeOut, Step::Palette, Step::Background, Step::DrawPage};
+constexpr std::array kFadeThenBackgroundInTheDark = {Step::FadeOut, Step::Clear, Step::Background, Step::Palette,
+                                                     Step::DrawPage};
+constexpr std::array kFadeThenPaletteOnBlack = {Step::FadeOut, Step::Clear, Step::Palette, Step::Background,
+                                                Step::DrawPage};
+constexpr std::array kFadeThenPaletteOverTheMenu = {Step::FadeOut, Step::Palette, Step::Clear, Step::Background,
+                                                    Step::DrawPage};
+constexpr std::array kMenuAtOnce = {Step::MenuPicture};
+constexpr std::array kMenuFadingIn = {Step::MenuPicture, Step::FadeIn};
+
+constexpr std::array<ArticleSteps, 7> kArticleSteps = {{
+    {1, kClearThenBackground, kMenuAtOnce},
+    {2, kClearThenFade, kMenuFadingIn},
+    {3, kClearThenFade, kMenuFadingIn},
+    {4, kFadeThenBackgroundInTheDark, kMenuFadingIn},
+    {5, kFadeThenPaletteOnBlack, kMenuAtOnce},
+    {6, kFadeThenPaletteOnBlack, kMenuAtOnce},
+    {8, kFadeThenPaletteOverTheMenu, kMenuFadingIn},
+}};
+
+void clearScreen(Pc& pc) {
+  pc.setTextColour(0);
+  pc.clearConsole();
+}
+
+void runStep(Pc& pc, MagazineState& state, int section, Step step) {
+  switch (step) {
+    case Step::FadeOut:
+      readPaletteBlock(pc, state.paletteSnapshot);
+      fadePalette(pc, state.paletteSnapshot, true);
+      break;
+    case Step::Clear:
+      clearScreen(pc);
+      break;
+    case Step::Palette:
+      setPalette(pc, content::magazinePalette);
+      break;
+    case Step::Background:
+      state.currentBackground = &content::articleBackground;
+      showImage(pc, *state.currentBackground);
+      break;
+    case Step::DrawPage:
+      drawArticlePage(pc, state, section, state.currentPage);
+      break;
+    case Step::MenuPicture:
+      showImage(pc, *state.menuPicture);
+      break;
+    case Step::FadeIn:
+      fadePalette(pc, state.paletteSnapshot, false);
+      break;
+  }
+}
+
+void runSteps(Pc& pc, MagazineState& state, int section, std::span<const Step> steps) {
+  for (const Step step : steps) runStep(pc, state, section, step);
+}
+
+// Turns to page p, kept within the section's pages; the same page is drawn
+// again when p lies outside them.
+void changePage(Pc& pc, MagazineState& state, int section, int page) {
+  state.currentPage = static_cast<std::int16_t>(std::clamp(page, 1, articlePageCount(section)));
+  clearScreen(pc);
+  showImage(pc, *state.currentBackground);
+  drawArticlePage(pc, state, section, state.currentPage);
+}
+
+void handleKey(Pc& pc, MagazineState& state, int section) {
+  switch (pc.readKeyCode()) {
+    case kKeyEsc:
+      state.exitFlag = kLeaving;
+      break;
+    case kKeyUp:
+      changePage(pc, state, section, state.currentPage - 1);
+      break;
+    case kKeyDown:
+      changePage(pc, state, section, state.currentPage + 1);
+      break;
+    default:
+      break;  // read and ignored
+  }
+}
+
+}  // namespace
+
+const ArticleSteps* articleStepsOf(int section) {
+  for (const ArticleSteps& steps : kArticleSteps) {
+    if (steps.sectionId == section) return &steps;
+  }
+  return nullptr;
+}
+
+void runArticleSection(Pc& pc, MagazineState& state, SoundDriver& driver, int section) {
+  const ArticleSteps* steps = articleStepsOf(section);
+  if (!steps) return;
+  state.currentPage = 1;
+  runSteps(pc, state, section, steps->entry);
+  // No wait of its own: the meters are redrawn on every pass.
+  for (;;) {
+    updateLevelMeters(pc, driver);
+    if (pc.keyAvailable()) handleKey(pc, state, section);
+    if (state.exitFlag == kLeaving) break;
+  }
+  runSteps(pc, state, section, steps->leaving);
+  state.exitFlag = 0;
+}
+
+}  // namespace quill
