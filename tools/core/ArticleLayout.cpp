@@ -253,8 +253,8 @@ std::vector<LayoutMismatch> layoutMismatches(std::span<const ArticlePage> pages,
                                              const SectionLayout& layout) {
   std::vector<LayoutMismatch> mismatches;
   if (pages.size() != layout.pages.size()) {
-    mismatches.push_back({0, "the file has " + std::to_string(pages.size()) +
-                                 " pages but the layout has " +
+    mismatches.push_back({0, "the file has " + std::to_string(pages.size()) + " page" +
+                                 (pages.size() == 1 ? "" : "s") + " but the layout has " +
                                  std::to_string(layout.pages.size())});
   }
   for (std::size_t i = 0; i < std::min(pages.size(), layout.pages.size()); ++i) {
