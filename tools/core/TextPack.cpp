@@ -54,7 +54,12 @@ std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& at) {
   return value;
 }
 
-std::vector<std::string_view> splitLines(std::string_view text) {
+}  // namespace
+
+std::vector<std::string_view> splitTextLines(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+    text.remove_prefix(3);
+  }
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -72,38 +77,45 @@ std::vector<std::string_view> splitLines(std::string_view text) {
   return lines;
 }
 
-std::string toPcBytes(std::string_view line, int lineNumber, const TextPackRules& rules) {
-  std::string pcBytes;
+PcLine convertUtf8Line(std::string_view line, bool rejectTabs) {
+  PcLine out;
   std::size_t at = 0;
-  while (at < line.size()) {
-    const std::size_t column = pcBytes.size() + 1;
+  for (int column = 1; at < line.size(); ++column) {
     const std::optional<char32_t> codePoint = nextCodePoint(line, at);
+    std::optional<std::uint8_t> code;
+    std::string fault;
     if (!codePoint) {
-      throw SourceError(lineNumber, "column " + std::to_string(column) + ": not valid UTF-8");
-    }
-    if (*codePoint == kTab) {
-      if (rules.rejectTabs) {
-        throw SourceError(lineNumber, "column " + std::to_string(column) +
-                                          ": tab character; this text takes spaces only");
+      fault = "not valid UTF-8";
+      ++at;  // resynchronise at the next lead byte
+      while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) {
+        ++at;
       }
-      pcBytes += '\t';
-      continue;
+    } else if (*codePoint == kTab) {
+      code = '\t';
+      if (rejectTabs) {
+        fault = "tab character; this text takes spaces only";
+      }
+    } else if (*codePoint < 0x20 || *codePoint == 0x7F) {
+      fault = "control character " + codePointName(*codePoint);
+    } else if (!(code = unicodeToPc(*codePoint))) {
+      fault = codePointName(*codePoint) + " has no PC character";
     }
-    if (*codePoint < 0x20 || *codePoint == 0x7F) {
-      throw SourceError(lineNumber, "column " + std::to_string(column) + ": control character " +
-                                        codePointName(*codePoint));
+    if (!fault.empty()) {
+      out.faults.push_back(LineFault{column, std::move(fault)});
     }
-    const std::optional<std::uint8_t> code = unicodeToPc(*codePoint);
-    if (!code) {
-      throw SourceError(lineNumber, "column " + std::to_string(column) + ": " +
-                                        codePointName(*codePoint) + " has no PC character");
-    }
-    pcBytes += static_cast<char>(*code);
+    out.pcBytes += static_cast<char>(code.value_or('?'));
   }
-  return pcBytes;
+  return out;
 }
 
-}  // namespace
+std::string utf8LineToPc(std::string_view line, int lineNumber, bool rejectTabs) {
+  PcLine converted = convertUtf8Line(line, rejectTabs);
+  if (!converted.faults.empty()) {
+    const LineFault& first = converted.faults.front();
+    throw SourceError(lineNumber, "column " + std::to_string(first.column) + ": " + first.what);
+  }
+  return std::move(converted.pcBytes);
+}
 
 LineRule parseLineRule(std::string_view text) {
   LineRule rule;
@@ -128,10 +140,7 @@ LineRule parseLineRule(std::string_view text) {
 }
 
 std::vector<PackedLine> packTextLines(std::string_view fileBytes, const TextPackRules& rules) {
-  if (fileBytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    fileBytes.remove_prefix(3);
-  }
-  const std::vector<std::string_view> lines = splitLines(fileBytes);
+  const std::vector<std::string_view> lines = splitTextLines(fileBytes);
   if (lines.size() != rules.lines.size()) {
     throw SourceError(0, "the file has " + std::to_string(lines.size()) + " lines; the build expects " +
                              std::to_string(rules.lines.size()));
@@ -140,7 +149,7 @@ std::vector<PackedLine> packTextLines(std::string_view fileBytes, const TextPack
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int lineNumber = static_cast<int>(i) + 1;
     const LineRule& rule = rules.lines[i];
-    std::string pcBytes = toPcBytes(lines[i], lineNumber, rules);
+    std::string pcBytes = utf8LineToPc(lines[i], lineNumber, rules.rejectTabs);
     if (rules.rejectTrailingSpaces && !pcBytes.empty() && pcBytes.back() == ' ') {
       throw SourceError(lineNumber, "the line ends in a space, which an editor may silently drop");
     }
