@@ -1,11 +1,11 @@
-#include "picture/menu-art/Canvas.h"
+#include "picture/drawing/Canvas.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "picture/menu-art/PixelFont.h"
+#include "picture/drawing/PixelFont.h"
 
-namespace quill::menuart {
+namespace quill::pictureart {
 namespace {
 
 constexpr int kBayer4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
@@ -54,6 +54,21 @@ int ditheredShade(const Ramp& ramp, double t, int x, int y) {
   return ramp.first + std::clamp(step, 0, ramp.count - 1);
 }
 
+void drawShadowedText(Canvas& canvas, int x, int y, std::string_view text, int scale,
+                      const std::function<int(int, int)>& fill, int shadowColour) {
+  const int width = textWidth(text, scale);
+  const int height = kGlyphHeight * scale;
+  for (int dy = 0; dy < height + 1; ++dy) {
+    for (int dx = 0; dx < width + 1; ++dx) {
+      if (textCovers(text, scale, dx, dy)) {
+        canvas.set(x + dx, y + dy, fill(dx, dy));
+      } else if (textCovers(text, scale, dx - 1, dy - 1)) {
+        canvas.set(x + dx, y + dy, shadowColour);
+      }
+    }
+  }
+}
+
 bool textCovers(std::string_view text, int scale, int x, int y) {
   if (x < 0 || y < 0) {
     return false;
@@ -66,4 +81,4 @@ bool textCovers(std::string_view text, int scale, int x, int y) {
   return glyphDot(text[glyph], column % kGlyphAdvance, y / scale);
 }
 
-}  // namespace quill::menuart
+}  // namespace quill::pictureart
