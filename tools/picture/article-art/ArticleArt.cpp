@@ -252,23 +252,8 @@ constexpr int kArrowHeadRows = 4;
 // arrow engraved in it: a head 7 wide over a stem 3 wide, 8 rows in all, lit on its lower edge.
 void drawPageKey(Canvas& canvas, int top, bool pointsUp) {
   const int bottom = top + kKeyRows - 1;
-  for (int y = top + 2; y <= bottom - 2; ++y) {
-    for (int x = kKeyLeft + 2; x <= kKeyRight - 2; ++x) {
-      canvas.set(x, y, ditheredShade(kKeyFace, 1.0 - (y - top - 2) / (kKeyRows - 5.0), x, y));
-    }
-  }
-  for (int x = kKeyLeft; x <= kKeyRight; ++x) {
-    canvas.set(x, top, kKeyLight);
-    canvas.set(x, top + 1, kKeySoft);
-    canvas.set(x, bottom - 1, kKeyShade);
-    canvas.set(x, bottom, kKeyDark);
-  }
-  for (int y = top; y <= bottom; ++y) {
-    canvas.set(kKeyLeft, y, y == bottom ? kKeyDark : kKeyLight);
-    canvas.set(kKeyLeft + 1, y, y == bottom ? kKeyDark : y == bottom - 1 ? kKeyShade : kKeySoft);
-    canvas.set(kKeyRight - 1, y, y == top ? kKeyLight : y == top + 1 ? kKeySoft : kKeyShade);
-    canvas.set(kKeyRight, y, y == top ? kKeyLight : kKeyDark);
-  }
+  drawButtonBox(canvas, kKeyLeft, top, kKeyRight, bottom,
+                {kKeyFace, 1.0, 0.0, kKeyLight, kKeySoft, kKeyShade, kKeyDark});
   const int firstRow = top + (kKeyRows - kArrowRows) / 2;
   const auto arrowCovers = [&](int x, int y) {
     const int row = pointsUp ? y - firstRow : firstRow + kArrowRows - 1 - y;

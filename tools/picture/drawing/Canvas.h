@@ -39,6 +39,16 @@ class Canvas {
 // ordered pattern at pixel (x, y) so that a gradient shows no bands.
 int ditheredShade(const Ramp& ramp, double t, int x, int y);
 
+// A raised button lit from the top left: two rows and columns of bevel round a face that
+// shades down the ramp from `faceTop` to `faceBottom` (positions as for ditheredShade).
+struct ButtonStyle {
+  Ramp face;
+  double faceTop, faceBottom;
+  int light, soft, shade, dark;  // the bevel, from its lit outer edge to its dark one
+};
+void drawButtonBox(Canvas& canvas, int left, int top, int right, int bottom,
+                   const ButtonStyle& style);
+
 // Text in the pixel font with a one-pixel drop shadow to the lower right; `fill` gives the
 // colour of each of its dots from their place (dx, dy) in the text.
 void drawShadowedText(Canvas& canvas, int x, int y, std::string_view text, int scale,

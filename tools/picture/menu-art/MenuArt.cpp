@@ -429,23 +429,8 @@ void drawTagline(Canvas& canvas, int top) {
 
 void drawButton(Canvas& canvas, int top, std::string_view label) {
   const int bottom = top + kButtonRows - 1;
-  for (int y = top + 2; y <= bottom - 2; ++y) {
-    for (int x = kButtonLeft + 2; x <= kButtonRight - 2; ++x) {
-      canvas.set(x, y, ditheredShade(kButtonFace, (y - top - 2) / (kButtonRows - 5.0), x, y));
-    }
-  }
-  for (int x = kButtonLeft; x <= kButtonRight; ++x) {
-    canvas.set(x, top, kBevelLight);
-    canvas.set(x, top + 1, kBevelSoft);
-    canvas.set(x, bottom - 1, kBevelShade);
-    canvas.set(x, bottom, kBevelDark);
-  }
-  for (int y = top; y <= bottom; ++y) {
-    canvas.set(kButtonLeft, y, kBevelLight);
-    canvas.set(kButtonLeft + 1, y, y == bottom ? kBevelDark : kBevelSoft);
-    canvas.set(kButtonRight - 1, y, y == top ? kBevelLight : kBevelShade);
-    canvas.set(kButtonRight, y, y == top ? kBevelLight : kBevelDark);
-  }
+  drawButtonBox(canvas, kButtonLeft, top, kButtonRight, bottom,
+                {kButtonFace, 0.0, 1.0, kBevelLight, kBevelSoft, kBevelShade, kBevelDark});
   // A small sunken square left of the label, as a selector.
   const int notchLeft = kButtonLeft + 6;
   const int notchTop = top + 6;
