@@ -9,11 +9,10 @@
 
 #include "content/IssueContent.h"
 #include "core/PictureChecks.h"
+#include "support/PictureRegionCase.h"
 
 namespace quill {
 namespace {
-
-using tools::RegionProblem;
 
 constexpr int kWidth = 320;
 
@@ -106,13 +105,7 @@ TEST(ContentArticleBackground, ArrowsPointUpAndDownAndThePlateIsDrawn) {
 }
 
 TEST(ArticleBackgroundChecks, NamesTheRegionAndThePixelThatBreaksIt) {
-  struct Case {
-    const char* what;
-    int x, y, colour;
-    const char* region;  // nullptr: the change breaks nothing
-    const char* takes = "";
-  };
-  const Case cases[] = {
+  const test::RegionCase cases[] = {
       {"a red dot among the page text", 160, 75, 35, "the page area", "black (entry 0)"},
       {"the page area's last row", 0, 149, 151, "the page area"},
       {"the page area's right column", 319, 0, 15, "the page area"},
@@ -137,26 +130,8 @@ TEST(ArticleBackgroundChecks, NamesTheRegionAndThePixelThatBreaksIt) {
       {"a label left of the meters", 10, 160, 139, nullptr},
       {"between the arrows", 313, 175, 223, nullptr},
   };
-  for (const Case& c : cases) {
-    std::vector<std::uint8_t> pixels = backgroundPixels();
-    pixels[static_cast<std::size_t>(c.y * kWidth + c.x)] = static_cast<std::uint8_t>(c.colour);
-    const std::vector<RegionProblem> problems =
-        tools::checkPictureRegions(pixels, tools::articleBackgroundRegions());
-    if (c.region == nullptr) {
-      EXPECT_TRUE(problems.empty()) << c.what << ": " << problems.front().message;
-      continue;
-    }
-    ASSERT_EQ(problems.size(), 1u) << c.what;
-    const RegionProblem& problem = problems.front();
-    EXPECT_EQ(problem.region, c.region) << c.what;
-    EXPECT_EQ(problem.x, c.x) << c.what;
-    EXPECT_EQ(problem.y, c.y) << c.what;
-    EXPECT_EQ(problem.colour, c.colour) << c.what;
-    const std::string at =
-        "pixel (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") of " + c.region;
-    EXPECT_NE(problem.message.find(at), std::string::npos) << problem.message;
-    const std::string takes = std::string("that region takes ") + c.takes;
-    EXPECT_NE(problem.message.find(takes), std::string::npos) << problem.message;
+  for (const test::RegionCase& c : cases) {
+    test::expectRegionCase(backgroundPixels(), tools::articleBackgroundRegions(), c);
   }
 }
 
