@@ -18,6 +18,7 @@
 #include "core/SourceError.h"
 #include "core/ToolFiles.h"
 #include "host/Png.h"
+#include "support/PictureRegionCase.h"
 
 namespace quill {
 namespace {
@@ -100,12 +101,7 @@ TEST(ContentMenuPicture, ButtonsAreLabelledAndTheLeftPartHoldsTheArt) {
 }
 
 TEST(MenuPictureChecks, NamesTheRegionAndThePixelThatBreaksIt) {
-  struct Case {
-    const char* what;
-    int x, y, colour;
-    const char* region;  // nullptr: the change breaks nothing
-  };
-  const Case cases[] = {
+  const test::RegionCase cases[] = {
       {"a grey in the arrow's lane", 150, 100, 22, "the arrow's lane"},
       {"the lane's left edge", 127, 199, 1, "the arrow's lane"},
       {"the lane's right edge, top row", 174, 0, 255, "the arrow's lane"},
@@ -121,25 +117,8 @@ TEST(MenuPictureChecks, NamesTheRegionAndThePixelThatBreaksIt) {
       {"right of the buttons", 317, 50, 100, nullptr},
       {"the logo panel", 60, 30, 0, nullptr},
   };
-  for (const Case& c : cases) {
-    std::vector<std::uint8_t> pixels = menuPixels();
-    pixels[static_cast<std::size_t>(c.y * kWidth + c.x)] = static_cast<std::uint8_t>(c.colour);
-    const std::vector<RegionProblem> problems =
-        tools::checkPictureRegions(pixels, tools::menuPictureRegions());
-    if (c.region == nullptr) {
-      EXPECT_TRUE(problems.empty()) << c.what << ": " << problems.front().message;
-      continue;
-    }
-    ASSERT_EQ(problems.size(), 1u) << c.what;
-    const RegionProblem& problem = problems.front();
-    EXPECT_EQ(problem.region, c.region) << c.what;
-    EXPECT_EQ(problem.x, c.x) << c.what;
-    EXPECT_EQ(problem.y, c.y) << c.what;
-    EXPECT_EQ(problem.colour, c.colour) << c.what;
-    EXPECT_EQ(problem.wrongPixels, 1) << c.what;
-    const std::string at =
-        "pixel (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") of " + c.region;
-    EXPECT_NE(problem.message.find(at), std::string::npos) << problem.message;
+  for (const test::RegionCase& c : cases) {
+    test::expectRegionCase(menuPixels(), tools::menuPictureRegions(), c);
   }
 }
 

@@ -19,6 +19,28 @@ constexpr int kArrowStartRight = 126;
 constexpr int kArrowStartTop = 1;
 constexpr int kArrowStartBottom = 21;
 
+// The article background: black above the bottom panel, where the pages are drawn; the
+// panel's blue frame; black where the four level meters draw; the grey picture; the two
+// yellow page arrows.
+constexpr int kPanelTop = 150;
+constexpr int kPanelBottom = 199;
+constexpr int kPanelRight = 318;  // column 319 is black on every row
+constexpr int kMeterCentres[] = {50, 100, 150, 200};
+constexpr int kMeterHalfWidth = 5;
+constexpr int kMeterTop = 154;     // the highest row a meter clears
+constexpr int kMeterBottom = 194;  // the lowest mark, at full level
+constexpr int kGreyPictureLeft = 259;
+constexpr int kGreyPictureRight = 306;
+constexpr int kArrowsLeft = 308;
+constexpr int kUpArrowTop = 153;
+constexpr int kDownArrowTop = 183;
+constexpr int kPageArrowRows = 14;
+constexpr int kPanelBlueFirst = 151;
+constexpr int kPanelBlueLast = 159;
+constexpr int kArrowYellowFirst = 74;
+constexpr int kArrowYellowLast = 79;
+constexpr int kGreyPictureColours[] = {7, 8, 15};
+
 std::bitset<kPaletteEntries> coloursFromTo(int first, int last) {
   std::bitset<kPaletteEntries> colours;
   for (int colour = first; colour <= last; ++colour) {
@@ -34,6 +56,16 @@ std::string span(int first, int last) {
 PictureRegion blackRegion(std::string name, int left, int top, int right, int bottom) {
   return PictureRegion{std::move(name),  left, top, right, bottom, coloursFromTo(0, 0),
                        "black (entry 0)"};
+}
+
+PictureRegion blueRegion(std::string name, int left, int top, int right, int bottom) {
+  return PictureRegion{std::move(name),
+                       left,
+                       top,
+                       right,
+                       bottom,
+                       coloursFromTo(kPanelBlueFirst, kPanelBlueLast),
+                       "blues " + span(kPanelBlueFirst, kPanelBlueLast)};
 }
 
 std::string placeOf(const PictureRegion& region) {
@@ -92,9 +124,53 @@ std::vector<PictureRegion> menuPictureRegions() {
   return regions;
 }
 
+std::vector<PictureRegion> articleBackgroundRegions() {
+  const int innerTop = kPanelTop + 1;
+  const int innerBottom = kPanelBottom - 1;
+  std::vector<PictureRegion> regions;
+  regions.push_back(blackRegion("the page area", 0, 0, kPictureWidth - 1, kPanelTop - 1));
+  regions.push_back(blueRegion("the panel's top frame row", 0, kPanelTop, kPanelRight, kPanelTop));
+  regions.push_back(
+      blueRegion("the panel's bottom frame row", 0, kPanelBottom, kPanelRight, kPanelBottom));
+  regions.push_back(blueRegion("the panel's left frame line", 0, innerTop, 0, innerBottom));
+  regions.push_back(blueRegion("the frame line left of the grey picture", kGreyPictureLeft - 1,
+                               innerTop, kGreyPictureLeft - 1, innerBottom));
+  regions.push_back(blueRegion("the frame line left of the arrows", kArrowsLeft - 1, innerTop,
+                               kArrowsLeft - 1, innerBottom));
+  regions.push_back(blackRegion("column 319", kPictureWidth - 1, kPanelTop, kPictureWidth - 1,
+                                kPictureHeight - 1));
+  int meterNumber = 1;
+  for (int centre : kMeterCentres) {
+    regions.push_back(blackRegion("the meter of channel " + std::to_string(meterNumber++),
+                                  centre - kMeterHalfWidth, kMeterTop, centre + kMeterHalfWidth,
+                                  kMeterBottom));
+  }
+  std::bitset<kPaletteEntries> greys;
+  for (int grey : kGreyPictureColours) {
+    greys.set(static_cast<std::size_t>(grey));
+  }
+  regions.push_back(PictureRegion{"the grey picture", kGreyPictureLeft, innerTop, kGreyPictureRight,
+                                  innerBottom, greys, "greys 7, 8 and 15"});
+  const auto yellowRegion = [](std::string name, int top) {
+    return PictureRegion{std::move(name),
+                         kArrowsLeft,
+                         top,
+                         kPanelRight,
+                         top + kPageArrowRows - 1,
+                         coloursFromTo(kArrowYellowFirst, kArrowYellowLast),
+                         "yellows " + span(kArrowYellowFirst, kArrowYellowLast)};
+  };
+  regions.push_back(yellowRegion("the up arrow", kUpArrowTop));
+  regions.push_back(yellowRegion("the down arrow", kDownArrowTop));
+  return regions;
+}
+
 std::optional<std::vector<PictureRegion>> pictureRegionsNamed(std::string_view name) {
   if (name == "menu") {
     return menuPictureRegions();
+  }
+  if (name == "article") {
+    return articleBackgroundRegions();
   }
   return std::nullopt;
 }

@@ -53,7 +53,13 @@ struct PictureRegion {
 // the black lane of the arrow and the two black columns where the arrow starts.
 std::vector<PictureRegion> menuPictureRegions();
 
-// The region set a picture is checked against, by name ("menu"); nothing for an unknown name.
+// The article background: the black page area above the bottom panel, the panel's blue
+// frame, black where the four level meters draw, the grey picture, the two yellow page
+// arrows, and the black column 319.
+std::vector<PictureRegion> articleBackgroundRegions();
+
+// The region set a picture is checked against, by name ("menu", "article"); nothing for an
+// unknown name.
 std::optional<std::vector<PictureRegion>> pictureRegionsNamed(std::string_view name);
 
 struct RegionProblem {

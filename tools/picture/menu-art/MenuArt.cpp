@@ -2,32 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <string_view>
 #include <vector>
 
-#include "picture/menu-art/PixelFont.h"
+#include "picture/drawing/MagazineRamps.h"
+#include "picture/drawing/PixelFont.h"
 
-namespace quill::menuart {
+namespace quill::pictureart {
 namespace {
 
-// Ramps of the magazine palette (content/palette.txt).
 constexpr Ramp kButtonFace{20, 3};  // greys 45, 42, 38
-constexpr Ramp kGold{48, 16};       // dark bronze .. pale gold
-constexpr Ramp kOrange{64, 10};
-constexpr Ramp kYellow{74, 6};
-constexpr Ramp kViolet{80, 16};    // deep .. lilac
-constexpr Ramp kSunset{96, 16};    // night purple .. gold
-constexpr Ramp kBlue{151, 9};      // deep .. bright
-constexpr Ramp kNight{160, 16};    // black-blue .. dusk
-constexpr Ramp kFire{176, 16};     // ember .. white heat
-constexpr Ramp kMagenta{192, 16};  // plum .. pink
-constexpr Ramp kSteel{208, 16};    // gunmetal .. chrome
-constexpr int kPastelIce = 137;
-constexpr int kPastelLemon = 139;
-constexpr int kPastelPink = 141;
-constexpr int kPastelAqua = 143;
-constexpr int kWhite = 255;
 
 // Button greys: 18 is the lightest the buttons take, 27 the darkest.
 constexpr int kBevelLight = 18;
@@ -407,21 +391,6 @@ void drawSunsetPanel(Canvas& canvas, const Box& box) {
 
 // ---- issue plate and tagline ----------------------------------------------------------
 
-void drawShadowedText(Canvas& canvas, int x, int y, std::string_view text, int scale,
-                      const std::function<int(int, int)>& fill) {
-  const int width = textWidth(text, scale);
-  const int height = kGlyphHeight * scale;
-  for (int dy = 0; dy < height + 1; ++dy) {
-    for (int dx = 0; dx < width + 1; ++dx) {
-      if (textCovers(text, scale, dx, dy)) {
-        canvas.set(x + dx, y + dy, fill(dx, dy));
-      } else if (textCovers(text, scale, dx - 1, dy - 1)) {
-        canvas.set(x + dx, y + dy, kNight.first);
-      }
-    }
-  }
-}
-
 int centredLeft(std::string_view text, int scale) {
   return kArtLeft + (kArtRight - kArtLeft + 1 - textWidth(text, scale)) / 2;
 }
@@ -437,9 +406,12 @@ void drawIssuePlate(Canvas& canvas, const Box& box) {
   constexpr std::string_view kIssue = "ISSUE 1";
   constexpr int kScale = 2;
   const int top = box.top + (box.height() - kGlyphHeight * kScale) / 2;
-  drawShadowedText(canvas, centredLeft(kIssue, kScale), top, kIssue, kScale, [&](int dx, int dy) {
-    return ditheredShade(kFire, 0.97 - 0.5 * dy / (kGlyphHeight * kScale - 1.0), dx, dy);
-  });
+  drawShadowedText(
+      canvas, centredLeft(kIssue, kScale), top, kIssue, kScale,
+      [&](int dx, int dy) {
+        return ditheredShade(kFire, 0.97 - 0.5 * dy / (kGlyphHeight * kScale - 1.0), dx, dy);
+      },
+      kNight.first);
 }
 
 void drawTagline(Canvas& canvas, int top) {
@@ -447,8 +419,9 @@ void drawTagline(Canvas& canvas, int top) {
   constexpr int kColours[] = {kPastelLemon, kPastelPink};
   for (int i = 0; i < 2; ++i) {
     const int colour = kColours[i];
-    drawShadowedText(canvas, centredLeft(kLines[i], 1), top + i * 10, kLines[i], 1,
-                     [colour](int, int) { return colour; });
+    drawShadowedText(
+        canvas, centredLeft(kLines[i], 1), top + i * 10, kLines[i], 1,
+        [colour](int, int) { return colour; }, kNight.first);
   }
 }
 
@@ -456,23 +429,8 @@ void drawTagline(Canvas& canvas, int top) {
 
 void drawButton(Canvas& canvas, int top, std::string_view label) {
   const int bottom = top + kButtonRows - 1;
-  for (int y = top + 2; y <= bottom - 2; ++y) {
-    for (int x = kButtonLeft + 2; x <= kButtonRight - 2; ++x) {
-      canvas.set(x, y, ditheredShade(kButtonFace, (y - top - 2) / (kButtonRows - 5.0), x, y));
-    }
-  }
-  for (int x = kButtonLeft; x <= kButtonRight; ++x) {
-    canvas.set(x, top, kBevelLight);
-    canvas.set(x, top + 1, kBevelSoft);
-    canvas.set(x, bottom - 1, kBevelShade);
-    canvas.set(x, bottom, kBevelDark);
-  }
-  for (int y = top; y <= bottom; ++y) {
-    canvas.set(kButtonLeft, y, kBevelLight);
-    canvas.set(kButtonLeft + 1, y, y == bottom ? kBevelDark : kBevelSoft);
-    canvas.set(kButtonRight - 1, y, y == top ? kBevelLight : kBevelShade);
-    canvas.set(kButtonRight, y, y == top ? kBevelLight : kBevelDark);
-  }
+  drawButtonBox(canvas, kButtonLeft, top, kButtonRight, bottom,
+                {kButtonFace, 0.0, 1.0, kBevelLight, kBevelSoft, kBevelShade, kBevelDark});
   // A small sunken square left of the label, as a selector.
   const int notchLeft = kButtonLeft + 6;
   const int notchTop = top + 6;
@@ -515,4 +473,4 @@ Canvas drawMenuPicture() {
   return canvas;
 }
 
-}  // namespace quill::menuart
+}  // namespace quill::pictureart

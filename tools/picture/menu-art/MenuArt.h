@@ -3,10 +3,10 @@
 // ten bevelled grey section buttons with their labels on the right.
 #pragma once
 
-#include "picture/menu-art/Canvas.h"
+#include "picture/drawing/Canvas.h"
 
-namespace quill::menuart {
+namespace quill::pictureart {
 
 Canvas drawMenuPicture();
 
-}  // namespace quill::menuart
+}  // namespace quill::pictureart

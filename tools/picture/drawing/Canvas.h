@@ -1,13 +1,14 @@
 // A 320 x 200 picture of palette indices being drawn, with the few drawing helpers the
-// menu art needs: dots that ignore the outside, rectangles, ordered dithering between the
-// entries of a colour ramp, and text in the pixel font.
+// picture generators need: dots that ignore the outside, rectangles, ordered dithering
+// between the entries of a colour ramp, and text in the pixel font.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
-namespace quill::menuart {
+namespace quill::pictureart {
 
 inline constexpr int kCanvasWidth = 320;
 inline constexpr int kCanvasHeight = 200;
@@ -16,7 +17,7 @@ inline constexpr int kCanvasHeight = 200;
 struct Ramp {
   int first;
   int count;
-  int last() const { return first + count - 1; }
+  constexpr int last() const { return first + count - 1; }
 };
 
 class Canvas {
@@ -38,7 +39,22 @@ class Canvas {
 // ordered pattern at pixel (x, y) so that a gradient shows no bands.
 int ditheredShade(const Ramp& ramp, double t, int x, int y);
 
+// A raised button lit from the top left: two rows and columns of bevel round a face that
+// shades down the ramp from `faceTop` to `faceBottom` (positions as for ditheredShade).
+struct ButtonStyle {
+  Ramp face;
+  double faceTop, faceBottom;
+  int light, soft, shade, dark;  // the bevel, from its lit outer edge to its dark one
+};
+void drawButtonBox(Canvas& canvas, int left, int top, int right, int bottom,
+                   const ButtonStyle& style);
+
+// Text in the pixel font with a one-pixel drop shadow to the lower right; `fill` gives the
+// colour of each of its dots from their place (dx, dy) in the text.
+void drawShadowedText(Canvas& canvas, int x, int y, std::string_view text, int scale,
+                      const std::function<int(int, int)>& fill, int shadowColour);
+
 // Whether the pixel-font text drawn at (0, 0) with `scale` covers the pixel (x, y).
 bool textCovers(std::string_view text, int scale, int x, int y);
 
-}  // namespace quill::menuart
+}  // namespace quill::pictureart

@@ -1,6 +1,6 @@
-#include "picture/menu-art/PixelFont.h"
+#include "picture/drawing/PixelFont.h"
 
-namespace quill::menuart {
+namespace quill::pictureart {
 namespace {
 
 struct Glyph {
@@ -52,6 +52,7 @@ constexpr Glyph kGlyphs[] = {
     {'\'', {"..#..", "..#..", ".#...", ".....", ".....", ".....", "....."}},
     {'&', {".##..", "#..#.", "#.#..", ".#...", "#.#.#", "#..#.", ".##.#"}},
     {'#', {".#.#.", ".#.#.", "#####", ".#.#.", "#####", ".#.#.", ".#.#."}},
+    {':', {".....", ".##..", ".##..", ".....", ".##..", ".##..", "....."}},
     {'/', {"....#", "....#", "...#.", "..#..", ".#...", "#....", "#...."}},
 };
 
@@ -76,4 +77,4 @@ int textWidth(std::string_view text, int scale) {
   return (static_cast<int>(text.size()) * kGlyphAdvance - 1) * scale;
 }
 
-}  // namespace quill::menuart
+}  // namespace quill::pictureart
