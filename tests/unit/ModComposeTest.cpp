@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,7 @@ Rendering render(const XmpModule& module, double seconds, int soloChannel = -1) 
   return rendering;
 }
 
-TEST(ModComposeIssueSong, LoadsAsAFourChannelModuleThatPlaysAtLeastAMinute) {
+TEST(ModComposeIssueSong, LoadsAsAFourChannelModuleOfTwelvePatternsThatPlaysTwoAndAHalfMinutes) {
   const ComposedSong song = composeSong(issueSongText());
   const std::vector<std::uint8_t>& file = song.modFile;
   ASSERT_GT(file.size(), 1084u);
@@ -99,6 +100,11 @@ TEST(ModComposeIssueSong, LoadsAsAFourChannelModuleThatPlaysAtLeastAMinute) {
     sampleBytes += sample.pcm.size();
   }
   EXPECT_EQ(file.size(), 1084 + song.module.patterns.size() * 1024 + sampleBytes);
+  std::set<std::string> distinctPatterns;
+  for (std::size_t p = 0; p < song.module.patterns.size(); ++p) {
+    distinctPatterns.emplace(file.begin() + 1084 + p * 1024, file.begin() + 1084 + (p + 1) * 1024);
+  }
+  EXPECT_GE(distinctPatterns.size(), 12u) << "patterns that differ in their bytes";
 
   const XmpModule module(file);
   ASSERT_TRUE(module.loaded());
@@ -108,7 +114,7 @@ TEST(ModComposeIssueSong, LoadsAsAFourChannelModuleThatPlaysAtLeastAMinute) {
   EXPECT_EQ(info.mod->len, static_cast<int>(song.module.orders.size()));
   EXPECT_NE(std::string(info.mod->type).find("M.K."), std::string::npos) << info.mod->type;
   ASSERT_GE(info.num_sequences, 1);
-  EXPECT_GE(info.seq_data[0].duration, 60000);
+  EXPECT_GE(info.seq_data[0].duration, 150000);
   EXPECT_GE(song.timing.seconds, kMinimumSongSeconds);
   // libxmp's own reckoning of the length agrees with the composer's to the millisecond.
   EXPECT_NEAR(info.seq_data[0].duration, song.timing.seconds * 1000.0, 1.0);
@@ -140,7 +146,7 @@ TEST(ModComposeIssueSong, ComposesToTheSameBytesEveryTime) {
 
 // --- The song file and its checks -------------------------------------------------------------
 
-// A valid song of 8 × 7.68 s; each line is numbered in the comments for the fault table below.
+// A valid song of 20 × 7.68 s; each line is numbered in the comments for the fault table below.
 const std::vector<std::string> kSmallSong = {
     "title test song",                                                 // 1
     "channels d b c l",                                                // 2
@@ -150,7 +156,7 @@ const std::vector<std::string> kSmallSong = {
     "    A-2 . tick .:C20",                                            // 6
     "pattern p",                                                       // 7
     "    d t",                                                         // 8
-    "order p*8",                                                       // 9
+    "order p*20",                                                      // 9
 };
 
 std::string songText(std::vector<std::string> lines, int lineToReplace = 0,
@@ -187,17 +193,19 @@ TEST(ModComposeSongFile, ASmallSongBecomesTheCellsItSays) {
   EXPECT_EQ(pattern[0][0].effectParam, 6);
   EXPECT_EQ(pattern[0][1].effect, 0xF);
   EXPECT_EQ(pattern[0][1].effectParam, 125);
-  EXPECT_EQ(song.module.orders, std::vector<int>(8, 0));
-  EXPECT_NEAR(song.timing.seconds, 8 * 7.68, 1e-9);
+  EXPECT_EQ(song.module.orders, std::vector<int>(20, 0));
+  EXPECT_NEAR(song.timing.seconds, 20 * 7.68, 1e-9);
   EXPECT_EQ(song.module.title, "test song");
 }
 
 TEST(ModComposeSongFile, PatternsAreNumberedInTheOrderTheyAreFirstPlayed) {
   std::vector<std::string> lines = kSmallSong;
   lines.insert(lines.end() - 1, {"pattern unused", "    d t", "pattern q", "    l t"});
-  const ComposedSong song = composeSong(songText(lines, 13, "order q p*7 q"));
+  const ComposedSong song = composeSong(songText(lines, 13, "order q p*19 q"));
   EXPECT_EQ(song.patternNames, (std::vector<std::string>{"q", "p"}));
-  EXPECT_EQ(song.module.orders, (std::vector<int>{0, 1, 1, 1, 1, 1, 1, 1, 0}));
+  std::vector<int> orders(21, 1);
+  orders.front() = orders.back() = 0;
+  EXPECT_EQ(song.module.orders, orders);
   EXPECT_EQ(song.module.patterns[0][0][3].noteIndex, 21);
 }
 
@@ -226,15 +234,15 @@ TEST(ModComposeSongFile, FaultsStopTheSongWithTheirLineAndReason) {
        "track t runs past 64 rows"},
       {"pattern longer than 64 rows", songText(kSmallSong, 8, "    d t*16 t"), 8,
        "pattern p, channel d: more than 64 rows"},
-      {"song shorter than a minute", songText(kSmallSong, 9, "order p*7"), 9,
-       "the song plays 0:53.76 before it repeats; it must play at least 1:00.00"},
+      {"song shorter than two and a half minutes", songText(kSmallSong, 9, "order p*19"), 9,
+       "the song plays 2:25.92 before it repeats; it must play at least 2:30.00"},
       {"order list longer than 128", songText(longOrder), 10, "runs past 128 entries"},
       {"effect the composer does not write", songText(kSmallSong, 6, "    A-2:300"), 6,
        "is not one the composer writes"},
       {"volume above 64", songText(kSmallSong, 6, "    A-2:C41"), 6, "louder than"},
       {"break to row 64", songText(kSmallSong, 6, "    A-2:D64"), 6, "D00..D63"},
       {"volume slide both ways", songText(kSmallSong, 6, "    .:A11"), 6, "up and down at once"},
-      {"jump past the order list", songText(kSmallSong, 6, "    A-2:B08"), 6,
+      {"jump past the order list", songText(kSmallSong, 6, "    A-2:B14"), 6,
        "jumps past the end of the order list"},
       {"unknown track", songText(kSmallSong, 8, "    d tt"), 8, "unknown track 'tt'"},
       {"unknown channel", songText(kSmallSong, 8, "    x t"), 8, "unknown channel 'x'"},
@@ -308,6 +316,42 @@ TEST(ModComposeTiming, FollowsSpeedTempoBreaksAndJumps) {
     EXPECT_NEAR(timing.seconds, c.seconds, 1e-9) << c.what;
     EXPECT_EQ(timing.repeatOrder, c.repeatOrder) << c.what;
   }
+}
+
+// --- One channel alone ------------------------------------------------------------------------
+
+TEST(ModComposeSolo, KeepsOneChannelAndTheEffectsThatSteerTheSong) {
+  ModModule module;
+  module.patterns.resize(2);
+  module.orders = {0, 1};
+  ModPattern& first = module.patterns[0];
+  first[0] = {ModCell{21, 1, 0xF, 3}, ModCell{9, 2, 0xC, 0x20}, ModCell{24, 3, 0x0, 0x37},
+              ModCell{28, 4, 0x4, 0x52}};
+  first[10][1] = ModCell{12, 2, 0xD, 0x00};  // the break plays 11 rows of the first pattern
+  module.patterns[1][5][2] = ModCell{-1, 0, 0xB, 0x01};
+  module.patterns[1][7][3] = ModCell{30, 4, 0xA, 0x01};
+
+  const ModModule solo = soloChannel(module, 3);
+  const ModPattern& soloFirst = solo.patterns[0];
+  EXPECT_EQ(soloFirst[0][0].noteIndex, -1);  // notes and volumes of the others go ...
+  EXPECT_EQ(soloFirst[0][0].sampleNumber, 0);
+  EXPECT_EQ(soloFirst[0][1].effect, 0);
+  EXPECT_EQ(soloFirst[0][2].effect, 0);
+  EXPECT_EQ(soloFirst[0][0].effect, 0xF);  // ... their speed, break and jump stay
+  EXPECT_EQ(soloFirst[0][0].effectParam, 3);
+  EXPECT_EQ(soloFirst[10][1].noteIndex, -1);
+  EXPECT_EQ(soloFirst[10][1].effect, 0xD);
+  EXPECT_EQ(solo.patterns[1][5][2].effect, 0xB);
+  EXPECT_EQ(soloFirst[0][3].noteIndex, 28);  // the channel itself is untouched
+  EXPECT_EQ(soloFirst[0][3].effect, 0x4);
+  EXPECT_EQ(solo.patterns[1][7][3].effect, 0xA);
+
+  const SongTiming whole = measureSongTiming(module);
+  const SongTiming alone = measureSongTiming(solo);
+  EXPECT_EQ(alone.rowsPlayed, whole.rowsPlayed);
+  EXPECT_DOUBLE_EQ(alone.seconds, whole.seconds);
+  EXPECT_EQ(alone.repeatOrder, whole.repeatOrder);
+  EXPECT_THROW(soloChannel(module, kModChannels), std::invalid_argument);
 }
 
 // --- The file format -------------------------------------------------------------------------

@@ -12,7 +12,7 @@ namespace quill::tools {
 
 struct DriverDescription {
   std::uint16_t cardRateHz = 44100;
-  std::uint16_t stereoSeparation = 70;
+  std::uint16_t stereoSeparation = 50;
   std::uint16_t levelWindowFrames = 256;
   std::array<std::uint16_t, 10> parameters{};
 };

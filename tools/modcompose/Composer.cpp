@@ -16,6 +16,7 @@ namespace quill::tools {
 namespace {
 
 constexpr int kEffectJump = 0xB;
+constexpr int kEffectBreak = 0xD;
 constexpr int kEffectSpeed = 0xF;
 
 struct PlacedInstrument {
@@ -52,6 +53,7 @@ class SongComposer {
 
   ComposedSong compose() {
     song_.module.title = source_.title;
+    song_.channelNames = source_.channelNames;
     placeInstruments();
     for (const TrackSource& track : source_.tracks) {
       if (!tracks_.emplace(track.name, resolveTrack(track)).second) {
@@ -278,6 +280,27 @@ class SongComposer {
 ComposedSong composeSong(std::string_view songText) {
   const SongSource source = parseSongText(songText);
   return SongComposer(source).compose();
+}
+
+ModModule soloChannel(const ModModule& module, int channel) {
+  if (channel < 0 || channel >= kModChannels) {
+    throw std::invalid_argument("there is no channel " + std::to_string(channel + 1));
+  }
+  ModModule solo = module;
+  for (ModPattern& pattern : solo.patterns) {
+    for (ModRow& row : pattern) {
+      for (int other = 0; other < kModChannels; ++other) {
+        ModCell& cell = row[static_cast<std::size_t>(other)];
+        if (other == channel) {
+          continue;
+        }
+        const bool steers =
+            cell.effect == kEffectJump || cell.effect == kEffectBreak || cell.effect == kEffectSpeed;
+        cell = steers ? ModCell{-1, 0, cell.effect, cell.effectParam} : ModCell{};
+      }
+    }
+  }
+  return solo;
 }
 
 std::string describeSong(const ComposedSong& song) {

@@ -4,6 +4,7 @@
 // the composition with the line and what is wrong.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,17 +15,23 @@
 
 namespace quill::tools {
 
-constexpr double kMinimumSongSeconds = 60.0;
+constexpr double kMinimumSongSeconds = 150.0;
 
 struct ComposedSong {
   ModModule module;
   std::vector<std::uint8_t> modFile;
   SongTiming timing;
   std::vector<std::string> patternNames;  // by pattern number
+  std::array<std::string, kModChannels> channelNames;
 };
 
 // Throws SourceError (line 0 for faults of the song as a whole).
 ComposedSong composeSong(std::string_view songText);
+
+// The module with one channel (0..3) left alone to be heard: the other channels keep only the
+// effects that steer the song (Bxx, Dxx, Fxx), so it plays as long and as fast as the whole.
+// For measuring what a channel contributes (quill_modcompose --solo).
+ModModule soloChannel(const ModModule& module, int channel);
 
 // A few lines for the build log: title, length, the order list with the time each entry
 // starts, the samples.
