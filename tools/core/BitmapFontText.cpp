@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/SourceError.h"
+#include "core/ToolFiles.h"
 #include "host/Cp437.h"
 
 namespace quill::tools {
@@ -77,23 +78,6 @@ std::string pattern(std::uint8_t row) {
 
 std::string rowLabel(int code, int row) {
   return glyphLabel(code) + ", row " + std::to_string(row) + ": ";
-}
-
-std::vector<std::string_view> splitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      end = text.size();
-    }
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
 }
 
 std::vector<std::string_view> words(std::string_view line) {

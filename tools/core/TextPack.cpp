@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/SourceError.h"
+#include "core/ToolFiles.h"
 #include "host/Cp437.h"
 
 namespace quill::tools {
@@ -52,24 +53,6 @@ std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& at) {
   }
   at += static_cast<std::size_t>(extra) + 1;
   return value;
-}
-
-std::vector<std::string_view> splitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      end = text.size();
-    }
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
 }
 
 std::string toPcBytes(std::string_view line, int lineNumber, const TextPackRules& rules) {
