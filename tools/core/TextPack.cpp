@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/SourceError.h"
+#include "core/ToolFiles.h"
 #include "host/Cp437.h"
 
 namespace quill::tools {
@@ -60,21 +61,7 @@ std::vector<std::string_view> splitTextLines(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") {
     text.remove_prefix(3);
   }
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      end = text.size();
-    }
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
+  return splitLines(text);
 }
 
 PcLine convertUtf8Line(std::string_view line, bool rejectTabs) {

@@ -5,11 +5,16 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 #include <type_traits>
 
 #include "core/SourceError.h"
 
 namespace quill::tools {
+
+// The lines of a text, without their LF or CR LF ends; a final line end adds no empty line.
+std::vector<std::string_view> splitLines(std::string_view text);
 
 // The whole file as bytes; throws std::runtime_error naming the file when it cannot be read.
 std::string readWholeFile(const std::string& path);
