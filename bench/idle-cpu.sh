@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The CPU an idle magazine costs in a real window: at the sound set-up prompt
-# (text mode, only the cursor blinks) and at the main menu (the arrow moves
-# every pass, so the picture changes each frame).
+# (text mode, only the cursor blinks), at the main menu (the arrow moves
+# every pass, so the picture changes each frame) and on the editorial's first
+# page (the meters are redrawn on every pass of its loop).
 #
 #   bench/idle-cpu.sh [QUILL [SNAP_DIR]]
 #
@@ -26,6 +27,9 @@ readonly DIALOGUE_UP_S=7   # the welcome takes some 6.1 s
 readonly DIALOGUE_MEASURE_S=5
 readonly MENU_AFTER_ANSWER_S=3  # the menu is up some 1.2 s after the answer
 readonly MENU_MEASURE_S=10
+readonly PAGE_AFTER_ENTER_S=2
+readonly PAGE_MEASURE_S=10
+readonly MENU_AFTER_ESC_S=1
 readonly FAREWELL_S=8
 readonly END_TIMEOUT_S=10
 ticks_per_s="$(getconf CLK_TCK)"
@@ -105,6 +109,13 @@ xdotool key n Return
 sleep_until_s $(( $(seconds_since_start) + MENU_AFTER_ANSWER_S ))
 snap menu
 measure "menu idle" "$MENU_MEASURE_S"
+
+xdotool key Return
+sleep "$PAGE_AFTER_ENTER_S"
+snap page
+measure "article page" "$PAGE_MEASURE_S"
+xdotool key Escape
+sleep "$MENU_AFTER_ESC_S"
 
 xdotool key Escape
 sleep "$FAREWELL_S"

@@ -6,6 +6,7 @@
 #include "display/MagazineState.h"
 #include "display/Palette.h"
 #include "platform/Pc.h"
+#include "sections/ArticleViewer.h"
 #include "shell/Farewell.h"
 #include "shell/MenuArrow.h"
 #include "sound/SoundDriver.h"
@@ -125,10 +126,11 @@ void drawMenuCursor(Pc& pc, MenuState& menu) {
   moveArrow(menu);
 }
 
-void openSection(Pc& pc, MagazineState& /*state*/, SoundDriver& /*driver*/, int section) {
+void openSection(Pc& pc, MagazineState& state, SoundDriver& driver, int section) {
   pc.trace().call("openSection", {section});
-  // The article and text-mode sections come with their own runners; until a
-  // section has one, opening it returns at once to the menu.
+  // The graphic articles run in the viewer; the text-mode sections (7, 9, 10)
+  // come with their own runner and until then return at once to the menu.
+  if (articleStepsOf(section)) runArticleSection(pc, state, driver, section);
 }
 
 void runMainMenu(Pc& pc, MagazineState& state, SoundDriver& driver) {

@@ -2,6 +2,7 @@
 // quick exit, the mouse zones, and every line of the farewell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,20 +35,29 @@ std::vector<std::int64_t> sectionsOpened(const std::vector<TraceRecord>& trace) 
 
 // How often the menu picture was copied after the menu's own first copy.
 std::size_t pictureCopiesAfterSetUp(const std::vector<TraceRecord>& trace) {
-  const auto copies = records(trace, "showImage");
-  return copies.empty() ? 0 : copies.size() - 1;
+  std::size_t copies = 0;
+  for (const TraceRecord* record : records(trace, "showImage")) {
+    if (record->args[0].text == "menuPicture") ++copies;
+  }
+  return copies == 0 ? 0 : copies - 1;
 }
+
+// The graphic articles run until Esc; the text-mode sections return at once.
+bool isArticle(std::int64_t section) { return section != 7 && section != 9 && section != 10; }
 
 TEST(MainMenu, UpAndDownWrapAndEachCopiesThePictureOnce) {
   // Up from row 2 gives 182 (the greetings); Down from there gives 2 again.
+  // Esc leaves each article; the opinion column fades, so it gets longer.
   const ReplayRun run = runReplay(std::string(kToTheMenu) + at(kMenuUpMs, "key Up") + at(kMenuUpMs + 100, "key Enter") +
                                   at(kMenuUpMs + 200, "key Down") + at(kMenuUpMs + 300, "key Space") +
-                                  at(kMenuUpMs + 400, "key Down") + at(kMenuUpMs + 500, "key Enter") +
-                                  at(kMenuUpMs + 600, "break"));
+                                  at(kMenuUpMs + 350, "key Esc") + at(kMenuUpMs + 400, "key Down") +
+                                  at(kMenuUpMs + 500, "key Enter") + at(kMenuUpMs + 1500, "key Esc") +
+                                  at(kMenuUpMs + 2500, "break"));
   ASSERT_EQ(run.exitStatus(), 255) << run.errorOutput();
   const std::vector<TraceRecord> trace = run.trace();
   EXPECT_EQ(sectionsOpened(trace), (std::vector<std::int64_t>{10, 1, 2}));
-  EXPECT_EQ(pictureCopiesAfterSetUp(trace), 3u);
+  // Three moves of the arrow, and each article puts the picture back as it leaves.
+  EXPECT_EQ(pictureCopiesAfterSetUp(trace), 3u + 2u);
 }
 
 TEST(MainMenu, KeysThatDoNothingAreConsumed) {
@@ -136,8 +146,12 @@ TEST(MouseZones, ThresholdsAndRowsOpenTheirSections) {
       {"200", 199, {}},
   };
   for (const Case& c : cases) {
-    // Held for 15 ms, the button is seen by one pass or two.
-    const ReplayRun run = runReplay(std::string(kToTheMenu) + click(kMenuUpMs, c.x, c.y, 15) + at(kMenuUpMs + 200, "break"));
+    // Held for 15 ms, the button is seen by one pass or two; an article opened
+    // runs until Esc, and Esc in the menu itself would start the farewell.
+    const bool opensAnArticle = std::any_of(c.opened.begin(), c.opened.end(), isArticle);
+    const ReplayRun run = runReplay(std::string(kToTheMenu) + click(kMenuUpMs, c.x, c.y, 15) +
+                                    (opensAnArticle ? at(kMenuUpMs + 100, "key Esc") : "") +
+                                    at(kMenuUpMs + 2000, "break"));
     ASSERT_EQ(run.exitStatus(), 255) << c.x << "," << c.y << run.errorOutput();
     const std::vector<std::int64_t> opened = sectionsOpened(run.trace());
     // A pass that sees the button opens the zones' sections once each.
@@ -150,7 +164,8 @@ TEST(MouseZones, ThresholdsAndRowsOpenTheirSections) {
 TEST(MouseZones, TheCallsAroundAClickAtTheRightEdge) {
   // x 349 and more passes every zone's threshold: one show call each for zones
   // 2..10; the click's row opens section 5 after a reset.
-  const ReplayRun run = runReplay(std::string(kToTheMenu) + click(kMenuUpMs, "300", 85, 15) + at(kMenuUpMs + 200, "break"));
+  const ReplayRun run = runReplay(std::string(kToTheMenu) + click(kMenuUpMs, "300", 85, 15) + at(kMenuUpMs + 100, "key Esc") +
+                                  at(kMenuUpMs + 2000, "break"));
   ASSERT_EQ(run.exitStatus(), 255);
   const std::vector<TraceRecord> trace = run.trace();
   std::size_t open = 0;
@@ -169,18 +184,27 @@ TEST(MouseZones, TheCallsAroundAClickAtTheRightEdge) {
     functions.push_back(trace[i].args[0].integer);
   }
   EXPECT_EQ(functions, (std::vector<std::int64_t>{3, 3, 1, 1, 1, 0}));
+  // The industry news runs without the mouse and leaves with the menu picture.
+  std::size_t i = open + 1;
+  for (; i < trace.size() && !(trace[i].op == "showImage" && trace[i].args[0].text == "menuPicture"); ++i) {
+    ASSERT_NE(trace[i].op, "mouseCall") << i;
+  }
+  ASSERT_LT(i, trace.size());
   // After it: shows for zones 5..10, then the pass's wait.
   functions.clear();
-  std::size_t i = open + 1;
+  ++i;
   for (; i < trace.size() && trace[i].op == "mouseCall"; ++i) functions.push_back(trace[i].args[0].integer);
   EXPECT_EQ(functions, std::vector<std::int64_t>(6, 1));
   EXPECT_EQ(trace[i].op, "delayMs");
 }
 
 TEST(MouseZones, AKeyAndAHeldButtonInOnePassTakeTheKeyFirst) {
+  // The editorial opened by the key runs until Esc; the button is still held
+  // when it returns, and opens the industry news.
   const ReplayRun run = runReplay(std::string(kToTheMenu) + at(kMenuUpMs, "mouse 200 90") + at(kMenuUpMs, "button down") +
-                                  at(kMenuUpMs, "key Enter") + at(kMenuUpMs + 15, "button up") +
-                                  at(kMenuUpMs + 200, "break"));
+                                  at(kMenuUpMs, "key Enter") + at(kMenuUpMs + 50, "key Esc") +
+                                  at(kMenuUpMs + 100, "button up") + at(kMenuUpMs + 1500, "key Esc") +
+                                  at(kMenuUpMs + 2500, "break"));
   ASSERT_EQ(run.exitStatus(), 255);
   const std::vector<std::int64_t> opened = sectionsOpened(run.trace());
   ASSERT_GE(opened.size(), 2u);
