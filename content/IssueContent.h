@@ -2,6 +2,7 @@
 // constant tables, checked on the way.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "display/CrunchedScreen.h"
 #include "display/Palette.h"
 #include "sections/ArticlePages.h"
+#include "sections/ListingScreens.h"
 
 namespace quill::content {
 
@@ -33,6 +35,16 @@ extern const BitmapFont bitmapFont;
 
 // The pages of the graphic articles (content/articles/), in section order.
 extern const std::span<const ArticleSection> articleSections;
+
+// The six review screens (content/review1.ans .. review6.ans), crunched and
+// stored back to back in one table, named "review1" .. "review6".
+extern const std::array<CrunchedScreen, 6> reviewScreens;
+
+// The programming listing (content/listing.c), screen by screen.
+extern const std::span<const ListingScreen> listingScreens;
+
+// Greetings lines 1 to 14 (content/greetings.txt), as PC bytes; line 10 is empty.
+extern const std::array<std::string_view, 14> greetingLines;
 
 // Farewell lines 1 to 6 (content/farewell.txt), as PC bytes; line 3 begins with 14 spaces.
 extern const std::string_view farewellLine1;
