@@ -7,59 +7,19 @@
 #include <vector>
 
 #include "ScenarioHarness.h"
+#include "SectionScripts.h"
 
 namespace quill::scenario {
 namespace {
 
-// "No speaker" answered ahead, so the music plays on the card; the menu is up
-// from about 8.2 s on, with the arrow at the editorial.
-constexpr const char* kToTheMenu = "7000 key n\n7050 key Enter\n";
-constexpr int kMenuUpMs = 9000;
 // Long enough for a fade out (26 steps of 20 ms) and the page after it.
 constexpr int kEntryMs = 1000;
 
-std::string at(int ms, const std::string& command) { return std::to_string(ms) + " " + command + "\n"; }
-
-// The keys that move the menu's arrow from the editorial to a section, then
-// the Enter that opens it, from kMenuUpMs on; returns the time after them.
-std::string openFromMenu(int section, int& ms) {
-  std::string script = kToTheMenu;
-  ms = kMenuUpMs;
-  for (int row = 1; row < section; ++row, ms += 50) script += at(ms, "key Down");
-  script += at(ms, "key Enter");
-  return script;
-}
-
-// What a test reads of a section's calls: the op, and the name of a picture,
-// the direction of a fade or the section and page drawn.
-std::string describe(const TraceRecord& record) {
-  if (record.op == "showImage") return "showImage " + record.args[0].text;
-  if (record.op == "fadePalette") return "fadePalette " + record.args[0].text;
-  if (record.op == "setTextColour") return "setTextColour " + std::to_string(record.args[0].integer);
-  if (record.op == "drawArticlePage") {
-    return "drawArticlePage " + std::to_string(record.args[0].integer) + " " + std::to_string(record.args[1].integer);
-  }
-  if (record.op == "readKeyCode") return "readKeyCode " + std::to_string(record.result ? record.result->integer : -1);
-  return record.op;
-}
-
-bool isViewerCall(const TraceRecord& record) {
-  static const std::vector<std::string> ops = {"setTextColour", "clearConsole", "readPaletteBlock", "fadePalette",
-                                               "setPalette",    "showImage",    "drawArticlePage",  "readKeyCode"};
-  return std::find(ops.begin(), ops.end(), record.op) != ops.end();
-}
-
 // The viewer's calls from the opening of the first section to the end of the
-// program's own work (the break's shutdown left out).
+// program's own work.
 std::vector<std::string> sectionCalls(const std::vector<TraceRecord>& trace) {
-  std::vector<std::string> calls;
-  bool open = false;
-  for (const TraceRecord& record : trace) {
-    if (record.op == "openSection") open = true;
-    if (record.op == "endProgram" || (record.op == "readKeyCode" && !record.result)) break;
-    if (open && isViewerCall(record)) calls.push_back(describe(record));
-  }
-  return calls;
+  return callsAfterOpening(trace, {"setTextColour", "clearConsole", "readPaletteBlock", "fadePalette", "setPalette",
+                                   "showImage", "drawArticlePage", "readKeyCode"});
 }
 
 // The pages drawn, in order, as section * 100 + page.
@@ -131,7 +91,8 @@ TEST(ArticleViewer, PagesTurnWithinTheSectionAndRedrawAtItsEnds) {
     ms += kEntryMs;
     script += at(ms, "key Up");
     for (int k = 0; k < section.pages; ++k) script += at(ms += 100, "key Down");
-    script += at(ms += 100, "key Esc") + at(ms + kEntryMs, "break");
+    script += at(ms += 100, "key Esc");
+    script += at(ms + kEntryMs, "break");
     const ReplayRun run = runReplay(script);
     ASSERT_EQ(run.exitStatus(), 255) << section.id << run.errorOutput();
     std::vector<int> expected = {1, 1};
