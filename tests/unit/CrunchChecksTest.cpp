@@ -118,6 +118,34 @@ TEST(CrunchChecks, ManifestReadsEveryKey) {
   EXPECT_EQ(manifest.firstVisible[0].column, 5);
 }
 
+TEST(CrunchChecks, ManifestPlacesItsScreenWhereTheBuildDoes) {
+  const ScreenManifest own = parseScreenManifest("name title\nsymbol titleScreen\n");
+  const ScreenManifest third = parseScreenManifest("name review3\ntable reviewScreens 3\n");
+  ASSERT_TRUE(third.tableEntry.has_value());
+  EXPECT_EQ(third.tableEntry->symbol, "reviewScreens");
+  EXPECT_EQ(third.tableEntry->index, 3);
+
+  EXPECT_FALSE(placeProblem(own, "", 1).has_value());
+  EXPECT_FALSE(placeProblem(third, "reviewScreens", 3).has_value());
+  struct Case {
+    const ScreenManifest* manifest;
+    const char* table;
+    int index;
+    const char* message;
+  };
+  const Case cases[] = {
+      {&third, "reviewScreens", 2, "as entry 2 of reviewScreens; the manifest must say 'table reviewScreens 2'"},
+      {&third, "listingScreens", 3, "the manifest must say 'table listingScreens 3'"},
+      {&own, "reviewScreens", 1, "the manifest must say 'table reviewScreens 1'"},
+      {&third, "", 1, "puts the screen in the table reviewScreens, but the build makes it a screen of its own"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> problem = placeProblem(*c.manifest, c.table, c.index);
+    ASSERT_TRUE(problem.has_value()) << c.message;
+    EXPECT_NE(problem->find(c.message), std::string::npos) << *problem;
+  }
+}
+
 TEST(CrunchChecks, BadManifestsAreRejectedWithTheirLine) {
   struct Case {
     std::string text;
@@ -135,7 +163,11 @@ TEST(CrunchChecks, BadManifestsAreRejectedWithTheirLine) {
       {"name a\nsymbol b\n\nfirst-visible 3 81\n", 4, "not a number in 1..80"},
       {"name a\nsymbol 9lives\n", 2, "not a C++ name"},
       {"symbol b\n", 0, "no name"},
-      {"name a\n", 0, "no symbol"},
+      {"name a\n", 0, "no symbol and no table entry"},
+      {"name a\nsymbol b\ntable t 1\n", 0, "both a symbol and a table entry"},
+      {"name a\ntable reviewScreens\n", 2, "table takes 2 values"},
+      {"name a\ntable reviewScreens 0\n", 2, "not a number in 1..255"},
+      {"name a\ntable 6screens 1\n", 2, "not a C++ name"},
   };
   for (const Case& c : cases) {
     try {

@@ -55,6 +55,12 @@ void applyEntry(ScreenManifest& manifest, const std::string& key,
       throw SourceError(line, "symbol: '" + values[0] + "' is not a C++ name");
     }
     manifest.symbol = values[0];
+  } else if (key == "table") {
+    expectCount(values, 2, line, key);
+    if (!isIdentifier(values[0])) {
+      throw SourceError(line, "table: '" + values[0] + "' is not a C++ name");
+    }
+    manifest.tableEntry = TableEntry{values[0], parseNumber(values[1], 1, 255, line, key)};
   } else if (key == "length") {
     expectCount(values, 1, line, key);
     manifest.lengthBytes = parseNumber(values[0], 0, 65535, line, key);
@@ -116,10 +122,29 @@ ScreenManifest parseScreenManifest(std::string_view text) {
   if (manifest.name.empty()) {
     throw SourceError(0, "the manifest gives no name");
   }
-  if (manifest.symbol.empty()) {
-    throw SourceError(0, "the manifest gives no symbol");
+  if (manifest.symbol.empty() == !manifest.tableEntry) {
+    throw SourceError(0, manifest.symbol.empty() ? "the manifest gives no symbol and no table entry"
+                                                 : "the manifest gives both a symbol and a table entry");
   }
   return manifest;
+}
+
+std::optional<std::string> placeProblem(const ScreenManifest& manifest,
+                                        std::string_view tableSymbol, int index) {
+  if (tableSymbol.empty()) {
+    if (manifest.tableEntry) {
+      return "the manifest puts the screen in the table " + manifest.tableEntry->symbol +
+             ", but the build makes it a screen of its own";
+    }
+    return std::nullopt;
+  }
+  const std::string wanted = std::string(tableSymbol) + " " + std::to_string(index);
+  if (!manifest.tableEntry ||
+      manifest.tableEntry->symbol + " " + std::to_string(manifest.tableEntry->index) != wanted) {
+    return "the build stores this screen as entry " + std::to_string(index) + " of " +
+           std::string(tableSymbol) + "; the manifest must say 'table " + wanted + "'";
+  }
+  return std::nullopt;
 }
 
 }  // namespace quill::tools

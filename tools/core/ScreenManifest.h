@@ -2,7 +2,8 @@
 // '#' starts a comment). Rows and columns count from 1, as the console counts them.
 //
 //   name title              name of the screen in the trace
-//   symbol titleScreen      C++ constant the generated source defines
+//   symbol titleScreen      C++ constant the generated source defines, or instead
+//   table reviewScreens 2   entry 2 (from 1) of a table of screens stored back to back
 //   length 1240             stream length in bytes
 //   newlines 25             number of new-line codes
 //   starts-with 15 16 24 24 the stream's first bytes
@@ -28,9 +29,15 @@ struct FirstVisible {
   int column = 0;
 };
 
+struct TableEntry {
+  std::string symbol;
+  int index = 0;  // from 1
+};
+
 struct ScreenManifest {
   std::string name;
   std::string symbol;
+  std::optional<TableEntry> tableEntry;
   std::optional<int> lengthBytes;
   std::optional<int> newLineCount;
   std::vector<std::uint8_t> startsWith;
@@ -39,7 +46,13 @@ struct ScreenManifest {
 };
 
 // Throws SourceError with the manifest's line for unknown keys and bad values; name and
-// symbol are required.
+// either symbol or table are required.
 ScreenManifest parseScreenManifest(std::string_view text);
+
+// Whether the manifest puts its screen where the build does: as entry `index` (from 1) of the
+// table `tableSymbol`, or, with an empty tableSymbol, under a symbol of its own. Gives the
+// problem, or nothing when they agree.
+std::optional<std::string> placeProblem(const ScreenManifest& manifest,
+                                        std::string_view tableSymbol, int index);
 
 }  // namespace quill::tools
