@@ -1,7 +1,7 @@
 /*
 	THE CODE SHOP: CRUNCH.C, or how a text screen shrinks to a third
 	by Nib of Inkwell Designs, for QUILL issue #1
-	ANSI C: it builds with any DOS compiler, and on other machines too.
+	ANSI C, for DOS and other machines; on DOS, __MSDOS__ must be defined.
 
 	Hello, coders! This first Code Shop lifts the lid off our text screens.
 
