@@ -7,6 +7,7 @@
 #include "display/Palette.h"
 #include "platform/Pc.h"
 #include "sections/ArticleViewer.h"
+#include "sections/TextSections.h"
 #include "shell/Farewell.h"
 #include "shell/MenuArrow.h"
 #include "sound/SoundDriver.h"
@@ -18,6 +19,11 @@ constexpr std::uint16_t kMousePassMs = 10;
 constexpr std::int16_t kRowStep = 20;
 constexpr std::int16_t kTopRow = 2;
 constexpr std::int16_t kBottomRow = 182;
+
+// The text sections behind the menu; every other section is a graphic article.
+constexpr int kReviewScreens = 7;
+constexpr int kProgrammingListing = 9;
+constexpr int kGreetings = 10;
 
 enum MouseFunction : std::uint16_t { kMouseReset = 0, kMouseShow = 1, kMouseRead = 3 };
 
@@ -128,9 +134,20 @@ void drawMenuCursor(Pc& pc, MenuState& menu) {
 
 void openSection(Pc& pc, MagazineState& state, SoundDriver& driver, int section) {
   pc.trace().call("openSection", {section});
-  // The graphic articles run in the viewer; the text-mode sections (7, 9, 10)
-  // come with their own runner and until then return at once to the menu.
-  if (articleStepsOf(section)) runArticleSection(pc, state, driver, section);
+  switch (section) {
+    case kReviewScreens:
+      runReviewScreens(pc, state);
+      break;
+    case kProgrammingListing:
+      runProgrammingListing(pc, state);
+      break;
+    case kGreetings:
+      runGreetings(pc, state, driver);
+      break;
+    default:
+      runArticleSection(pc, state, driver, section);
+      break;
+  }
 }
 
 void runMainMenu(Pc& pc, MagazineState& state, SoundDriver& driver) {

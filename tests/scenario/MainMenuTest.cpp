@@ -42,22 +42,24 @@ std::size_t pictureCopiesAfterSetUp(const std::vector<TraceRecord>& trace) {
   return copies == 0 ? 0 : copies - 1;
 }
 
-// The graphic articles run until Esc; the text-mode sections return at once.
-bool isArticle(std::int64_t section) { return section != 7 && section != 9 && section != 10; }
+// The sections that run until Esc; the review screens and the listing take a
+// key a screen.
+bool runsUntilEsc(std::int64_t section) { return section != 7 && section != 9; }
 
 TEST(MainMenu, UpAndDownWrapAndEachCopiesThePictureOnce) {
   // Up from row 2 gives 182 (the greetings); Down from there gives 2 again.
-  // Esc leaves each article; the opinion column fades, so it gets longer.
+  // Esc leaves each section; the greetings and the opinion column fade, so
+  // they get longer.
   const ReplayRun run = runReplay(std::string(kToTheMenu) + at(kMenuUpMs, "key Up") + at(kMenuUpMs + 100, "key Enter") +
-                                  at(kMenuUpMs + 200, "key Down") + at(kMenuUpMs + 300, "key Space") +
-                                  at(kMenuUpMs + 350, "key Esc") + at(kMenuUpMs + 400, "key Down") +
-                                  at(kMenuUpMs + 500, "key Enter") + at(kMenuUpMs + 1500, "key Esc") +
-                                  at(kMenuUpMs + 2500, "break"));
+                                  at(kMenuUpMs + 1000, "key Esc") + at(kMenuUpMs + 2000, "key Down") +
+                                  at(kMenuUpMs + 2100, "key Space") + at(kMenuUpMs + 2150, "key Esc") +
+                                  at(kMenuUpMs + 2200, "key Down") + at(kMenuUpMs + 2300, "key Enter") +
+                                  at(kMenuUpMs + 3300, "key Esc") + at(kMenuUpMs + 4300, "break"));
   ASSERT_EQ(run.exitStatus(), 255) << run.errorOutput();
   const std::vector<TraceRecord> trace = run.trace();
   EXPECT_EQ(sectionsOpened(trace), (std::vector<std::int64_t>{10, 1, 2}));
-  // Three moves of the arrow, and each article puts the picture back as it leaves.
-  EXPECT_EQ(pictureCopiesAfterSetUp(trace), 3u + 2u);
+  // Three moves of the arrow, and each section puts the picture back as it leaves.
+  EXPECT_EQ(pictureCopiesAfterSetUp(trace), 3u + 3u);
 }
 
 TEST(MainMenu, KeysThatDoNothingAreConsumed) {
@@ -146,11 +148,11 @@ TEST(MouseZones, ThresholdsAndRowsOpenTheirSections) {
       {"200", 199, {}},
   };
   for (const Case& c : cases) {
-    // Held for 15 ms, the button is seen by one pass or two; an article opened
-    // runs until Esc, and Esc in the menu itself would start the farewell.
-    const bool opensAnArticle = std::any_of(c.opened.begin(), c.opened.end(), isArticle);
+    // Held for 15 ms, the button is seen by one pass or two; a section that
+    // runs until Esc gets one, and Esc in the menu itself would start the farewell.
+    const bool leavesOnEsc = std::any_of(c.opened.begin(), c.opened.end(), runsUntilEsc);
     const ReplayRun run = runReplay(std::string(kToTheMenu) + click(kMenuUpMs, c.x, c.y, 15) +
-                                    (opensAnArticle ? at(kMenuUpMs + 100, "key Esc") : "") +
+                                    (leavesOnEsc ? at(kMenuUpMs + 100, "key Esc") : "") +
                                     at(kMenuUpMs + 2000, "break"));
     ASSERT_EQ(run.exitStatus(), 255) << c.x << "," << c.y << run.errorOutput();
     const std::vector<std::int64_t> opened = sectionsOpened(run.trace());
