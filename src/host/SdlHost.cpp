@@ -30,6 +30,10 @@ constexpr std::uint64_t kUsPerMs = 1000;
 constexpr std::uint64_t kLongestSleepMs = 1000;
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 
+std::uint64_t microsecondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
+}
+
 bool samePhase(BlinkPhase a, BlinkPhase b) { return a.blinkOn == b.blinkOn && a.cursorOn == b.cursorOn; }
 
 // The first microsecond after timeUs at which the blink phase differs.
@@ -112,9 +116,18 @@ void SdlHost::detach() {
   screen_ = nullptr;
 }
 
-std::uint64_t SdlHost::nowUs() {
-  const auto elapsed = std::chrono::steady_clock::now() - start_;
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+std::uint64_t SdlHost::nowUs() { return microsecondsBetween(start_, std::chrono::steady_clock::now()); }
+
+void SdlHost::showStartScreen() {
+  const std::uint64_t deadlineUs = nowUs() + kStartScreenTimeoutMs * kUsPerMs;
+  for (std::uint64_t now = nowUs(); !windowExposed_ && !windowClosed_ && now < deadlineUs; now = nowUs()) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>((deadlineUs - now + kUsPerMs - 1) / kUsPerMs))) {
+      handleEvent(event);
+    }
+  }
+  redrawNeeded_ = true;
+  presentFrame(nowUs());
 }
 
 // --- Waits and polls ---
@@ -257,8 +270,11 @@ void SdlHost::present(std::uint64_t timeUs) {
                            picture_.pixels == shownPicture_.pixels;
   if (redrawNeeded_ || !samePicture) {
     window_->show(picture_);
+    const auto shownAt = std::chrono::steady_clock::now();
+    const std::uint64_t shownUs = microsecondsBetween(start_, shownAt);
+    record_.presented(shownUs, microsecondsBetween({}, shownAt), *screen_);
     // Slow to forget a slow frame: the cost varies from frame to frame.
-    presentCostUs_ = std::max(nowUs() - timeUs, presentCostUs_ - presentCostUs_ / 8);
+    presentCostUs_ = std::max(shownUs - timeUs, presentCostUs_ - presentCostUs_ / 8);
   }
   std::swap(picture_, shownPicture_);
   rememberShown(phase);
@@ -301,6 +317,7 @@ void SdlHost::handleEvent(const SDL_Event& event) {
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         handleWindowClosed();
       } else {
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) windowExposed_ = true;
         redrawNeeded_ = true;  // exposed, resized, restored: show the picture again
       }
       break;
