@@ -41,10 +41,6 @@ PresentRecord PresentRecord::fromEnvironment() {
   return PresentRecord(file);
 }
 
-PresentRecord::PresentRecord(PresentRecord&& other) noexcept : file_(other.file_), frames_(other.frames_) {
-  other.file_ = nullptr;
-}
-
 PresentRecord::~PresentRecord() {
   if (file_) std::fclose(file_);
 }

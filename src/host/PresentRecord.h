@@ -44,8 +44,6 @@ class PresentRecord {
   static PresentRecord fromEnvironment();
   PresentRecord() = default;
   ~PresentRecord();
-  PresentRecord(PresentRecord&& other) noexcept;
-  PresentRecord& operator=(PresentRecord&&) = delete;
   PresentRecord(const PresentRecord&) = delete;
   PresentRecord& operator=(const PresentRecord&) = delete;
 
