@@ -5,6 +5,9 @@
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
+#ifdef QUILL_HOST_X11
+#include <X11/Xlib.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -33,6 +36,25 @@ constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 std::uint64_t microsecondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
 }
+
+// SDL wakes its own wait for events by sending an event to the window over a
+// second connection to the X server. Sent just before the window is
+// destroyed, the server may take it after the destroy and answer BadWindow,
+// which Xlib's default handler turns into exit(1) once SDL closes that
+// connection. While the host closes down, errors about its going windows are
+// ignored.
+class QuietXErrorsWhileClosing {
+ public:
+#ifdef QUILL_HOST_X11
+  QuietXErrorsWhileClosing() : previous_(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+  ~QuietXErrorsWhileClosing() { XSetErrorHandler(previous_); }
+  QuietXErrorsWhileClosing(const QuietXErrorsWhileClosing&) = delete;
+  QuietXErrorsWhileClosing& operator=(const QuietXErrorsWhileClosing&) = delete;
+
+ private:
+  XErrorHandler previous_;
+#endif
+};
 
 bool samePhase(BlinkPhase a, BlinkPhase b) { return a.blinkOn == b.blinkOn && a.cursorOn == b.cursorOn; }
 
@@ -95,6 +117,7 @@ SdlHost::SdlHost(std::filesystem::path dataFolder, SdlHostOptions options)
 }
 
 SdlHost::~SdlHost() {
+  const QuietXErrorsWhileClosing quiet;
   audio_.reset();
   window_.reset();
   SDL_Quit();

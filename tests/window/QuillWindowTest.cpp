@@ -445,8 +445,9 @@ TEST_F(QuillWindowTest, TheFirstFrameIsDosScreenAtFullBrightnessBeforeTheFadeBeg
       << "the fade's first step was written before the first frame was presented";
   // Nothing of the program was traced before the first frame either.
   EXPECT_LT(first.timeUs / 1000.0, traceTimeMs(lines.front()));
-  // Every frame up to the black one is DOS's screen, dimmer each time.
+  // Up to the black one, the frames of the fade-out grow dimmer, never brighter.
   for (std::size_t i = 1; i < shown.size() && shown[i - 1].dacLevel > 0; ++i) {
+    EXPECT_EQ(shown[i].mode, kModeText) << "frame " << shown[i].frame;
     EXPECT_LE(shown[i].dacLevel, shown[i - 1].dacLevel) << "frame " << shown[i].frame;
   }
 }
