@@ -25,6 +25,7 @@
 #include "host/Wav.h"
 #include "platform/Pc.h"
 #include "shell/Magazine.h"
+#include "TraceFile.h"
 
 namespace {
 
@@ -104,23 +105,6 @@ fs::path defaultDataDir() {
   return unknown ? fs::current_path() : executable.parent_path();
 }
 
-class TraceFile final : public quill::TraceSink {
- public:
-  explicit TraceFile(const fs::path& file) : out_(file, std::ios::binary | std::ios::trunc) {}
-  bool good() const { return out_.good(); }
-  void traceLine(std::string_view jsonLine) override {
-    out_.write(jsonLine.data(), static_cast<std::streamsize>(jsonLine.size()));
-    out_.put('\n');
-  }
-  bool close() {
-    out_.close();
-    return !out_.fail();
-  }
-
- private:
-  std::ofstream out_;
-};
-
 std::optional<std::string> readFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
@@ -184,7 +168,7 @@ int replay(const Options& options) {
   if (!fs::is_directory(options.outDir, error)) {
     return usageFailure("cannot make the output folder " + options.outDir.string());
   }
-  std::optional<TraceFile> trace;
+  std::optional<quill::TraceFile> trace;
   if (options.trace) {
     trace.emplace(options.outDir / "trace.jsonl");
     if (!trace->good()) return usageFailure("cannot write " + (options.outDir / "trace.jsonl").string());

@@ -1,17 +1,26 @@
 // quill: the magazine in a window, with the PC it was written for emulated
 // underneath. The magazine takes no arguments; its drive is the folder that
 // holds the executable (where the build puts QUILLDAT.DAT and Music.mod).
+//
+// For tests and bug reports, QUILL_TRACE=FILE writes the run's trace to FILE
+// as it goes (as quill-replay's trace.jsonl, timed by the window's clock), and
+// QUILL_PRESENT_RECORD=FILE the frames the window presented.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
+#include "TraceFile.h"
 #include "driver/MusicDriver.h"
 #include "host/SdlHost.h"
 #include "platform/Pc.h"
 #include "shell/Magazine.h"
 
 namespace {
+
+constexpr const char* kTraceVariable = "QUILL_TRACE";
 
 std::filesystem::path magazineFolder(const char* argv0) {
   std::error_code error;
@@ -20,14 +29,33 @@ std::filesystem::path magazineFolder(const char* argv0) {
   return self.parent_path();
 }
 
+std::optional<quill::TraceFile> traceFromEnvironment() {
+  const char* path = std::getenv(kTraceVariable);
+  if (!path || !*path) return std::nullopt;
+  std::optional<quill::TraceFile> trace(std::in_place, path, quill::TraceFile::Flush::EachLine);
+  if (!trace->good()) {
+    std::fprintf(stderr, "quill: cannot write the trace %s\n", path);
+    return std::nullopt;
+  }
+  return trace;
+}
+
 }  // namespace
 
 int main(int /*argc*/, char** argv) try {
+  std::optional<quill::TraceFile> trace = traceFromEnvironment();
   quill::SdlHost host(magazineFolder(argv[0]));
   quill::MusicDriver musicDriver;  // the code behind the driver image's entries
-  quill::Pc pc(host, quill::PcConfig{});
+  quill::PcConfig config;
+  config.trace = trace ? &*trace : nullptr;
+  quill::Pc pc(host, config);
   pc.setFarCallTarget(&musicDriver);
-  const int status = pc.run(quill::runMagazine);
+  // The magazine starts once DOS's screen is in view, so that the reader sees
+  // all of its fade-out.
+  const int status = pc.run([&host](quill::Pc& machine) {
+    host.showStartScreen();
+    quill::runMagazine(machine);
+  });
   host.programEnded(status);
   return status;
 } catch (const std::exception& error) {

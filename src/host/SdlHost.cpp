@@ -5,6 +5,9 @@
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
+#ifdef QUILL_HOST_X11
+#include <X11/Xlib.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -29,6 +32,29 @@ constexpr std::uint64_t kUsPerMs = 1000;
 // A sleep with nothing to wake for still looks again after this long.
 constexpr std::uint64_t kLongestSleepMs = 1000;
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t microsecondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
+}
+
+// SDL wakes its own wait for events by sending an event to the window over a
+// second connection to the X server. Sent just before the window is
+// destroyed, the server may take it after the destroy and answer BadWindow,
+// which Xlib's default handler turns into exit(1) once SDL closes that
+// connection. While the host closes down, errors about its going windows are
+// ignored.
+class QuietXErrorsWhileClosing {
+ public:
+#ifdef QUILL_HOST_X11
+  QuietXErrorsWhileClosing() : previous_(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+  ~QuietXErrorsWhileClosing() { XSetErrorHandler(previous_); }
+  QuietXErrorsWhileClosing(const QuietXErrorsWhileClosing&) = delete;
+  QuietXErrorsWhileClosing& operator=(const QuietXErrorsWhileClosing&) = delete;
+
+ private:
+  XErrorHandler previous_;
+#endif
+};
 
 bool samePhase(BlinkPhase a, BlinkPhase b) { return a.blinkOn == b.blinkOn && a.cursorOn == b.cursorOn; }
 
@@ -91,6 +117,7 @@ SdlHost::SdlHost(std::filesystem::path dataFolder, SdlHostOptions options)
 }
 
 SdlHost::~SdlHost() {
+  const QuietXErrorsWhileClosing quiet;
   audio_.reset();
   window_.reset();
   SDL_Quit();
@@ -112,9 +139,18 @@ void SdlHost::detach() {
   screen_ = nullptr;
 }
 
-std::uint64_t SdlHost::nowUs() {
-  const auto elapsed = std::chrono::steady_clock::now() - start_;
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+std::uint64_t SdlHost::nowUs() { return microsecondsBetween(start_, std::chrono::steady_clock::now()); }
+
+void SdlHost::showStartScreen() {
+  const std::uint64_t deadlineUs = nowUs() + kStartScreenTimeoutMs * kUsPerMs;
+  for (std::uint64_t now = nowUs(); !windowExposed_ && !windowClosed_ && now < deadlineUs; now = nowUs()) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>((deadlineUs - now + kUsPerMs - 1) / kUsPerMs))) {
+      handleEvent(event);
+    }
+  }
+  redrawNeeded_ = true;
+  presentFrame(nowUs());
 }
 
 // --- Waits and polls ---
@@ -257,8 +293,11 @@ void SdlHost::present(std::uint64_t timeUs) {
                            picture_.pixels == shownPicture_.pixels;
   if (redrawNeeded_ || !samePicture) {
     window_->show(picture_);
+    const auto shownAt = std::chrono::steady_clock::now();
+    const std::uint64_t shownUs = microsecondsBetween(start_, shownAt);
+    record_.presented(shownUs, microsecondsBetween({}, shownAt), *screen_);
     // Slow to forget a slow frame: the cost varies from frame to frame.
-    presentCostUs_ = std::max(nowUs() - timeUs, presentCostUs_ - presentCostUs_ / 8);
+    presentCostUs_ = std::max(shownUs - timeUs, presentCostUs_ - presentCostUs_ / 8);
   }
   std::swap(picture_, shownPicture_);
   rememberShown(phase);
@@ -301,6 +340,7 @@ void SdlHost::handleEvent(const SDL_Event& event) {
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         handleWindowClosed();
       } else {
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) windowExposed_ = true;
         redrawNeeded_ = true;  // exposed, resized, restored: show the picture again
       }
       break;

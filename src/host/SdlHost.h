@@ -11,6 +11,10 @@
 // the host's key repeat; Alt+Enter toggles full screen. Closing the window
 // hides it at once and is a break request to the PC. After the program's end
 // the last screen stays until a key is pressed or the window is closed.
+//
+// The program is held back until the window is on screen: showStartScreen,
+// called once the PC has set up DOS's screen, waits for the window to be
+// mapped and exposed and presents that screen as the first frame.
 #pragma once
 
 #include <chrono>
@@ -22,6 +26,7 @@
 
 #include "host/DataFolder.h"
 #include "host/Host.h"
+#include "host/PresentRecord.h"
 #include "host/Typematic.h"
 #include "host/VgaRenderer.h"
 
@@ -59,6 +64,13 @@ class SdlHost final : public Host {
   void poll(bool foundInput) override;
   HostFiles& files() override { return files_; }
   void programEnded(int status) override;
+
+  // Waits until the window is mapped and exposed (or kStartScreenTimeoutMs
+  // has passed: a window the desktop keeps hidden), then presents the screen
+  // as it is. Called before the program runs, so that its first frame is
+  // what DOS left on the screen.
+  void showStartScreen();
+  static constexpr int kStartScreenTimeoutMs = 3000;
 
  private:
   // Delivers the SDL events that have arrived and the typematic repeats due.
@@ -110,6 +122,7 @@ class SdlHost final : public Host {
   std::uint64_t inputEventsDelivered_ = 0;
   int emptyPolls_ = 0;
   bool windowClosed_ = false;
+  bool windowExposed_ = false;
 
   std::uint64_t nextFrameUs_ = 0;
   std::uint64_t presentCostUs_ = 0;  // how long a frame takes to show, of late
@@ -119,6 +132,7 @@ class SdlHost final : public Host {
   std::unique_ptr<VgaState> shown_;
   BlinkPhase shownPhase_;
   bool redrawNeeded_ = true;
+  PresentRecord record_ = PresentRecord::fromEnvironment();
 };
 
 }  // namespace quill

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace quill {
 namespace {
@@ -16,6 +18,33 @@ constexpr int kDriverWidth = 640;
 constexpr int kDriverHeight = 200;
 constexpr int kMinimumWindowWidth = 320;
 constexpr int kMinimumWindowHeight = 240;
+
+// Device nodes through which a graphics card is reached on Linux.
+constexpr const char* kGpuDevices[] = {"/dev/dri", "/dev/nvidiactl"};
+
+// Whether the machine has a graphics card to draw with. Without one, OpenGL
+// is drawn by the processor (Mesa's llvmpipe), which takes some 100 ms to set
+// up and more processor time a frame than SDL's own software renderer.
+bool hasGpu() {
+  std::error_code error;
+  for (const char* device : kGpuDevices) {
+    if (std::filesystem::exists(device, error)) return true;
+  }
+  return false;
+}
+
+// The renderer for the window: the graphics card's when there is one, else
+// SDL's software renderer writing straight into the window's shared memory.
+// SDL_RENDER_DRIVER in the environment still chooses.
+SDL_Renderer* createRenderer(SDL_Window* window) {
+  if (!hasGpu()) {
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  }
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  return renderer;
+}
 
 [[noreturn]] void throwSdlError(const std::string& what) {
   throw std::runtime_error(what + ": " + SDL_GetError());
@@ -54,16 +83,13 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height) {
                              height, SDL_WINDOW_RESIZABLE);
   if (!window_) throwSdlError("cannot open the window");
   SDL_SetWindowMinimumSize(window_, kMinimumWindowWidth, kMinimumWindowHeight);
-  // No vsync: a present must never hold up the program's timing.
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  // No vsync: a present must never hold up the program's timing. Nothing is
+  // drawn yet: the first frame the window shows is the PC's screen.
+  renderer_ = createRenderer(window_);
   if (!renderer_) {
     SDL_DestroyWindow(window_);
     throwSdlError("cannot draw in the window");
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
 }
 
 SdlWindow::~SdlWindow() {

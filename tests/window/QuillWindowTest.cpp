@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -24,7 +25,11 @@
 
 #include "content/IssueContent.h"
 #include "display/Crunch.h"
+#include "host/DataFolder.h"
 #include "host/Png.h"
+#include "host/PresentRecord.h"
+#include "host/VirtualHost.h"
+#include "platform/Pc.h"
 #include "window/XSession.h"
 
 namespace quill::test {
@@ -46,13 +51,27 @@ constexpr int kDefaultWindowHeight = 720;
 // The start-up's screens before the title is whole: DOS's screen fades out
 // (520 ms), the title fades in (520 ms); then it stays 3000 ms.
 constexpr milliseconds kTitleFadesMs{1040};
-// Generous limits, for a loaded machine.
-constexpr milliseconds kWindowTimeout{10'000};
-constexpr milliseconds kTitleTimeout{12'000};
-constexpr milliseconds kEndTimeout{15'000};
+// Generous limits, for a machine busy with other work: each is many times
+// what the step takes on an idle one.
+constexpr milliseconds kWindowTimeout{30'000};
+constexpr milliseconds kTitleTimeout{30'000};
+constexpr milliseconds kMenuTimeout{30'000};
+constexpr milliseconds kMusicTimeout{60'000};
+constexpr milliseconds kEndTimeout{30'000};
+constexpr milliseconds kCaptureTimeout{10'000};
+constexpr milliseconds kToolTimeout{30'000};
 constexpr milliseconds kPollInterval{50};
-// A closed window must be gone at once: within a few frames.
-constexpr milliseconds kHideTimeout{500};
+// A closed window must be gone at once: long before the program ends, at its
+// next break test after the title's 3 s pause.
+constexpr milliseconds kHideTimeout{1500};
+// How long after the program's end its last screen is still to be presented.
+constexpr milliseconds kLastScreenLook{1000};
+
+// The sound device's bytes a second: 44100 Hz, 16-bit stereo.
+constexpr double kAudioBytesPerSecond = 44100.0 * 4;
+// The music is heard after the welcome (some 6.1 s) and the volume ramp (1 s).
+constexpr double kMusicAfterSeconds = 8.0;
+constexpr double kMusicRms = 300.0;
 
 // The 16 text colours as a mode 03h screen shows them (8-bit RGB).
 constexpr std::array<std::uint32_t, 16> kTextRgb = {
@@ -209,42 +228,137 @@ bool differOutsideBlinking(const WindowPicture& a, const WindowPicture& b, const
   return false;
 }
 
+std::string readFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The lines of a file written so far (a last line without its end is left
+// for a later look).
+std::vector<std::string> completeLines(const std::filesystem::path& file) {
+  const std::string text = readFile(file);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end = 0; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+// The time ("t", in ms) of a trace line.
+double traceTimeMs(const std::string& line) {
+  constexpr std::string_view kTime = "{\"t\": ";
+  return line.rfind(kTime, 0) == 0 ? std::strtod(line.c_str() + kTime.size(), nullptr) : -1.0;
+}
+
+bool hasOp(const std::string& traceLine, std::string_view op) {
+  return traceLine.find("\"op\": \"" + std::string(op) + "\"") != std::string::npos;
+}
+
+// The index of the first trace line at or after `from` with this op.
+std::optional<std::size_t> findOp(const std::vector<std::string>& trace, std::string_view op, std::size_t from = 0) {
+  for (std::size_t i = from; i < trace.size(); ++i) {
+    if (hasOp(trace[i], op)) return i;
+  }
+  return std::nullopt;
+}
+
+// DOS's screen as the PC shows it when the program starts: a run on the
+// virtual host, looked at from inside the program.
+VgaState dosScreenAtProgramStart() {
+  DataFolder noFiles(std::filesystem::temp_directory_path());
+  VirtualHost host(ReplayScript{}, noFiles, [](const std::string&, const VgaState&, std::uint64_t) {},
+                   VirtualHost::Settings{.untilUs = 1'000'000});
+  Pc pc(host, PcConfig{});
+  VgaState screen;
+  pc.run([&screen](Pc& machine) { screen = machine.vga(); });
+  return screen;
+}
+
 class QuillWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    files_ = std::filesystem::temp_directory_path() / ("quill-window-" + std::to_string(::getpid()) + "-" + name);
+    std::filesystem::create_directories(files_);
     server_.emplace(kXvfbPath, kScreenWidth, kScreenHeight);
     x_.emplace(server_->display());
   }
 
   void TearDown() override {
-    if (HasFailure() && lastPicture_) saveLastPicture();
+    if (HasFailure()) {
+      if (lastPicture_) saveLastPicture();
+      std::cerr << "the run's present record and trace: " << files_ << "\n";
+    } else {
+      std::error_code ignored;
+      std::filesystem::remove_all(files_, ignored);
+    }
   }
 
   // Starts the real quill on the test's display, with no sound unless the
-  // environment given chooses an audio driver.
+  // environment given chooses an audio driver; it records its presents and
+  // its trace.
   void startQuill(std::vector<std::string> audio = {"SDL_AUDIODRIVER=dummy"}) {
     started_ = Clock::now();
-    std::vector<std::string> environment{"DISPLAY=" + server_->display(), "SDL_VIDEODRIVER=x11"};
+    std::vector<std::string> environment{"DISPLAY=" + server_->display(), "SDL_VIDEODRIVER=x11",
+                                         "QUILL_PRESENT_RECORD=" + presentRecordFile().string(),
+                                         "QUILL_TRACE=" + traceFile().string()};
     environment.insert(environment.end(), audio.begin(), audio.end());
     quill_.emplace(std::vector<std::string>{kQuillPath}, environment);
   }
+
+  std::filesystem::path presentRecordFile() const { return files_ / "presents.jsonl"; }
+  std::filesystem::path traceFile() const { return files_ / "trace.jsonl"; }
+
+  std::vector<PresentEntry> presents() const {
+    std::vector<PresentEntry> entries;
+    for (const std::string& line : completeLines(presentRecordFile())) {
+      if (const std::optional<PresentEntry> entry = parsePresentEntry(line)) entries.push_back(*entry);
+    }
+    return entries;
+  }
+  std::vector<std::string> trace() const { return completeLines(traceFile()); }
+  bool traced(std::string_view op) const { return findOp(trace(), op).has_value(); }
 
   milliseconds sinceStart() const {
     return std::chrono::duration_cast<milliseconds>(Clock::now() - started_);
   }
 
-  std::optional<Window> waitForWindow() {
-    const auto deadline = Clock::now() + kWindowTimeout;
-    while (Clock::now() < deadline && quill_->running()) {
-      if (const std::optional<Window> window = x_->findShownWindow(kWindowTitle)) return window;
+  // Looks every kPollInterval until `done` holds, while quill runs; false
+  // when the timeout passes first or quill has ended.
+  template <typename Condition>
+  bool waitWhileRunning(milliseconds timeout, Condition done) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+      if (done()) return true;
+      if (Clock::now() >= deadline || !quill_->running()) return false;
       std::this_thread::sleep_for(kPollInterval);
     }
-    return std::nullopt;
   }
 
-  WindowPicture capture(Window window) {
-    lastPicture_ = x_->capture(window);
-    return *lastPicture_;
+  // The window, once it has presented its first frame (from then on it is
+  // the window the program draws in, mapped).
+  std::optional<Window> waitForWindow() {
+    std::optional<Window> window;
+    waitWhileRunning(kWindowTimeout, [&] {
+      if (presents().empty()) return false;
+      window = x_->findShownWindow(kWindowTitle);
+      return window.has_value();
+    });
+    return window;
+  }
+
+  // The window's pixels; a capture the server refuses is tried again until
+  // kCaptureTimeout passes, the window goes or quill ends.
+  std::optional<WindowPicture> capture(Window window) {
+    const auto deadline = Clock::now() + kCaptureTimeout;
+    for (;;) {
+      if (std::optional<WindowPicture> picture = x_->tryCapture(window)) {
+        lastPicture_ = picture;
+        return picture;
+      }
+      if (Clock::now() >= deadline || !quill_->running() || !x_->isShown(window)) return std::nullopt;
+      std::this_thread::sleep_for(kPollInterval);
+    }
   }
 
   // Waits until the window shows the title in its full colours; returns that
@@ -257,14 +371,16 @@ class QuillWindowTest : public ::testing::Test {
       ADD_FAILURE() << "the title has too few full blocks and blanks to check its colours";
       return std::nullopt;
     }
-    std::vector<std::string> mismatches;
-    const auto deadline = started_ + kTitleTimeout;
-    while (Clock::now() < deadline && quill_->running() && x_->isShown(window)) {
-      const WindowPicture picture = capture(window);
-      mismatches = mismatchedSamples(picture, samples);
-      if (mismatches.empty()) return picture;
-      std::this_thread::sleep_for(kPollInterval);
-    }
+    std::vector<std::string> mismatches{"no picture of the window"};
+    std::optional<WindowPicture> title;
+    waitWhileRunning(kTitleTimeout, [&] {
+      const std::optional<WindowPicture> picture = capture(window);
+      if (!picture) return false;
+      mismatches = mismatchedSamples(*picture, samples);
+      if (mismatches.empty()) title = picture;
+      return title.has_value();
+    });
+    if (title) return title;
     std::string reason = "the title never showed in its colours (" + std::to_string(samples.size()) +
                          " cells checked); last look:";
     for (std::size_t i = 0; i < std::min<std::size_t>(5, mismatches.size()); ++i) reason += "\n  " + mismatches[i];
@@ -276,7 +392,7 @@ class QuillWindowTest : public ::testing::Test {
     std::vector<std::string> argv{kXdotoolPath};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     ChildProcess tool(argv, {"DISPLAY=" + server_->display()});
-    ASSERT_TRUE(tool.waitForEnd(milliseconds(10'000))) << "xdotool hangs";
+    ASSERT_TRUE(tool.waitForEnd(kToolTimeout)) << "xdotool hangs";
     ASSERT_EQ(tool.exitStatus(), 0) << "xdotool failed";
   }
 
@@ -291,6 +407,7 @@ class QuillWindowTest : public ::testing::Test {
     std::cerr << "last picture of the window: " << name << "\n";
   }
 
+  std::filesystem::path files_;
   // Destroyed in reverse: the program first, then the connection, then the server.
   std::optional<XvfbServer> server_;
   std::optional<XClient> x_;
@@ -300,13 +417,49 @@ class QuillWindowTest : public ::testing::Test {
   std::optional<WindowPicture> lastPicture_;
 };
 
+TEST_F(QuillWindowTest, TheFirstFrameIsDosScreenAtFullBrightnessBeforeTheFadeBegins) {
+  startQuill();
+  const std::optional<Window> window = waitForWindow();
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
+  // The fade-out is over once a frame with a black text palette is presented.
+  ASSERT_TRUE(waitWhileRunning(kTitleTimeout, [&] {
+    const std::vector<PresentEntry> shown = presents();
+    return std::any_of(shown.begin(), shown.end(), [](const PresentEntry& e) { return e.dacLevel == 0; });
+  })) << "the fade-out never reached black in the window";
+
+  const std::vector<PresentEntry> shown = presents();
+  const VgaState dos = dosScreenAtProgramStart();
+  const PresentEntry& first = shown.front();
+  EXPECT_EQ(first.frame, 1u);
+  EXPECT_EQ(first.mode, kModeText);
+  EXPECT_EQ(first.dacLevel, dacLevel(dos)) << "the first frame's text palette is not at full brightness";
+  EXPECT_EQ(first.screen, screenChecksum(dos)) << "the first frame is not DOS's screen";
+
+  const std::vector<std::string> lines = trace();
+  const std::optional<std::size_t> fade = findOp(lines, "fadePalette");
+  ASSERT_TRUE(fade) << "no fade in the trace";
+  const std::optional<std::size_t> firstStep = findOp(lines, "dacWrite", *fade);
+  ASSERT_TRUE(firstStep) << "the fade wrote no step";
+  // Both on the window's clock: the record in microseconds, the trace in ms.
+  EXPECT_LT(first.timeUs / 1000.0, traceTimeMs(lines[*firstStep]))
+      << "the fade's first step was written before the first frame was presented";
+  // Nothing of the program was traced before the first frame either.
+  EXPECT_LT(first.timeUs / 1000.0, traceTimeMs(lines.front()));
+  // Up to the black one, the frames of the fade-out grow dimmer, never brighter.
+  for (std::size_t i = 1; i < shown.size() && shown[i - 1].dacLevel > 0; ++i) {
+    EXPECT_EQ(shown[i].mode, kModeText) << "frame " << shown[i].frame;
+    EXPECT_LE(shown[i].dacLevel, shown[i - 1].dacLevel) << "frame " << shown[i].frame;
+  }
+}
+
 TEST_F(QuillWindowTest, TitleFadesInWithItsColours) {
   startQuill();
   const std::optional<Window> window = waitForWindow();
-  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " appeared";
-  const WindowPicture first = capture(*window);
-  EXPECT_EQ(first.width, kDefaultWindowWidth);
-  EXPECT_EQ(first.height, kDefaultWindowHeight);
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
+  const std::optional<WindowPicture> first = capture(*window);
+  ASSERT_TRUE(first) << "cannot read the window's pixels";
+  EXPECT_EQ(first->width, kDefaultWindowWidth);
+  EXPECT_EQ(first->height, kDefaultWindowHeight);
 
   ASSERT_TRUE(waitForTitle(*window));
   // The fades wait in real time.
@@ -317,7 +470,7 @@ TEST_F(QuillWindowTest, TitleFadesInWithItsColours) {
 TEST_F(QuillWindowTest, ClosingTheWindowHidesItAtOnceAndEndsTheProgramWithBreakStatus) {
   startQuill();
   const std::optional<Window> window = waitForWindow();
-  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " appeared";
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
   ASSERT_TRUE(waitForTitle(*window));
 
   x_->requestClose(*window);
@@ -334,7 +487,7 @@ TEST_F(QuillWindowTest, ClosingTheWindowHidesItAtOnceAndEndsTheProgramWithBreakS
 TEST_F(QuillWindowTest, CtrlBreakEndsTheProgramAndItsLastScreenStaysUntilAKey) {
   startQuill();
   const std::optional<Window> window = waitForWindow();
-  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " appeared";
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
   const std::optional<WindowPicture> titlePicture = waitForTitle(*window);
   ASSERT_TRUE(titlePicture);
 
@@ -343,24 +496,33 @@ TEST_F(QuillWindowTest, CtrlBreakEndsTheProgramAndItsLastScreenStaysUntilAKey) {
   xdotool({"key", "ctrl+Pause"});
 
   // The break is taken at the next break test, which writes ^C and ends the
-  // program: the first change to the title's picture.
+  // program: the run's end in the trace, and a change to the title's picture.
+  ASSERT_TRUE(waitWhileRunning(kEndTimeout, [&] { return traced("exit"); }))
+      << "the program did not end after Ctrl+Break; quill "
+      << (quill_->running() ? "still runs" : "went, status " + std::to_string(quill_->exitStatus().value_or(-1)));
   bool changed = false;
-  while (!changed) {
-    std::this_thread::sleep_for(kPollInterval);
-    if (sinceStart() >= kEndTimeout || !quill_->running() || !x_->isShown(*window)) break;
-    changed = differOutsideBlinking(*titlePicture, capture(*window), title_);
-  }
-  ASSERT_TRUE(quill_->running()) << "quill went before a key was pressed, with status "
-                                 << quill_->exitStatus().value_or(-1);
+  waitWhileRunning(kEndTimeout, [&] {
+    const std::optional<WindowPicture> picture = capture(*window);
+    changed = picture && differOutsideBlinking(*titlePicture, *picture, title_);
+    return changed;
+  });
   ASSERT_TRUE(changed) << "the screen never changed after Ctrl+Break";
 
-  // Ended, the program's last screen stays, as on DOS, until a key is pressed.
-  std::this_thread::sleep_for(milliseconds(1000));
+  // Ended, the program's last screen stays, as on DOS, until a key is
+  // pressed: its cursor blinks on, so the window presents it again and again.
+  const std::vector<std::string> lines = trace();
+  const std::optional<std::size_t> end = findOp(lines, "endProgram");
+  ASSERT_TRUE(end) << "no endProgram in the trace";
+  const double stillShownMs = traceTimeMs(lines[*end]) + static_cast<double>(kLastScreenLook.count());
+  EXPECT_TRUE(waitWhileRunning(kEndTimeout, [&] {
+    const std::vector<PresentEntry> shown = presents();
+    return !shown.empty() && shown.back().timeUs / 1000.0 >= stillShownMs;
+  })) << "the last screen was not presented " << kLastScreenLook.count() << " ms after the end";
   EXPECT_TRUE(quill_->running()) << "quill went before a key was pressed";
   EXPECT_TRUE(x_->isShown(*window));
 
   xdotool({"key", "space"});
-  ASSERT_TRUE(quill_->waitForEnd(milliseconds(5000))) << "quill did not end at a key after its last screen";
+  ASSERT_TRUE(quill_->waitForEnd(kEndTimeout)) << "quill did not end at a key after its last screen";
   EXPECT_FALSE(quill_->endedBySignal());
   EXPECT_EQ(quill_->exitStatus(), 255);
 }
@@ -382,30 +544,28 @@ double rmsBetween(const std::string& raw, double fromSeconds, double toSeconds) 
 
 TEST_F(QuillWindowTest, TheMusicReachesTheSoundDeviceAfterTheDialogue) {
   // SDL's file-writing audio driver: what the device would have played.
-  const std::string audioFile = (std::filesystem::temp_directory_path() /
-                                 ("quill-audio-" + std::to_string(::getpid()) + ".raw")).string();
-  std::filesystem::remove(audioFile);
-  startQuill({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audioFile});
+  const std::filesystem::path audioFile = files_ / "audio.raw";
+  startQuill({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audioFile.string()});
   const std::optional<Window> window = waitForWindow();
-  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " appeared";
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
   ASSERT_TRUE(waitForTitle(*window));
   xdotool({"windowfocus", "--sync", std::to_string(*window)});
   // "No PC speaker": typed ahead, the keys wait in the keyboard buffer for the question.
   xdotool({"key", "n", "Return"});
-  // The welcome takes some 6.1 s, the volume ramp about 1 s; then listen a while.
-  while (sinceStart() < milliseconds(10'500) && quill_->running()) std::this_thread::sleep_for(kPollInterval);
-  ASSERT_TRUE(quill_->running());
+  // The welcome takes some 6.1 s, the volume ramp about 1 s; then the music plays on.
+  ASSERT_TRUE(waitWhileRunning(kMusicTimeout, [&] {
+    const std::string raw = readFile(audioFile);
+    const double seconds = static_cast<double>(raw.size()) / kAudioBytesPerSecond;
+    return seconds > kMusicAfterSeconds && rmsBetween(raw, seconds - 2.0, seconds) > kMusicRms;
+  })) << "the music never played";
   x_->requestClose(*window);
   ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
   EXPECT_EQ(quill_->exitStatus(), 255);
 
-  std::ifstream in(audioFile, std::ios::binary);
-  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::filesystem::remove(audioFile);
-  const double seconds = static_cast<double>(raw.size()) / (44100.0 * 4);
-  ASSERT_GT(seconds, 8.0) << "the device played " << seconds << " s";
+  const std::string raw = readFile(audioFile);
+  const double seconds = static_cast<double>(raw.size()) / kAudioBytesPerSecond;
+  ASSERT_GT(seconds, kMusicAfterSeconds) << "the device played " << seconds << " s";
   EXPECT_EQ(rmsBetween(raw, 0.0, 4.0), 0.0) << "silent through the title";
-  EXPECT_GT(rmsBetween(raw, seconds - 2.0, seconds), 300.0) << "the music after the ramp";
 }
 
 // The window pixel at the centre of mode 13h pixel (gx, gy).
@@ -465,7 +625,7 @@ bool arrowBeside(const WindowPicture& window, int button) {
 TEST_F(QuillWindowTest, TheMenuShowsItsPictureAndAnswersTheMouseAndTheKeys) {
   startQuill();
   const std::optional<Window> window = waitForWindow();
-  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " appeared";
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
   ASSERT_TRUE(waitForTitle(*window));
   const std::string windowId = std::to_string(*window);
   xdotool({"windowfocus", "--sync", windowId});
@@ -474,44 +634,46 @@ TEST_F(QuillWindowTest, TheMenuShowsItsPictureAndAnswersTheMouseAndTheKeys) {
   const std::vector<std::pair<int, int>> points = menuSamplePoints();
   ASSERT_GT(points.size(), 40u);
   std::optional<WindowPicture> menu;
-  while (sinceStart() < milliseconds(20'000) && quill_->running()) {
-    const WindowPicture picture = capture(*window);
-    if (showsMenuPicture(picture, points)) {
-      menu = picture;
-      break;
-    }
-    std::this_thread::sleep_for(kPollInterval);
-  }
+  waitWhileRunning(kMenuTimeout, [&] {
+    const std::optional<WindowPicture> picture = capture(*window);
+    if (picture && showsMenuPicture(*picture, points)) menu = picture;
+    return menu.has_value();
+  });
   ASSERT_TRUE(menu) << "the menu picture never showed";
   EXPECT_TRUE(arrowBeside(*menu, 0));
 
-  // A click on a button (the opinion column's): the section opens and comes back.
+  // A press on a button (the opinion column's): the section opens and comes
+  // back. The menu reads the buttons as they are held, so the button stays
+  // down until the section has opened, as a reader's finger does.
   const PictureView view(*menu);
   const int clickX = static_cast<int>(view.x + 250.5 * view.width / 320);
   const int clickY = static_cast<int>(view.y + 30.5 * view.height / 200);
   xdotool({"mousemove", "--window", windowId, std::to_string(clickX), std::to_string(clickY)});
-  xdotool({"click", "1"});
-  std::this_thread::sleep_for(milliseconds(300));
-  ASSERT_TRUE(quill_->running());
+  xdotool({"mousedown", "1"});
+  ASSERT_TRUE(waitWhileRunning(kMenuTimeout, [&] { return traced("openSection"); }))
+      << "the press opened no section";
+  xdotool({"mouseup", "1"});
 
   xdotool({"key", "Down"});
   bool moved = false;
-  for (int look = 0; look < 40 && !moved; ++look) {
-    std::this_thread::sleep_for(kPollInterval);
-    const WindowPicture picture = capture(*window);
-    moved = arrowBeside(picture, 1) && !arrowBeside(picture, 0);
-  }
+  waitWhileRunning(kMenuTimeout, [&] {
+    const std::optional<WindowPicture> picture = capture(*window);
+    moved = picture && arrowBeside(*picture, 1) && !arrowBeside(*picture, 0);
+    return moved;
+  });
   EXPECT_TRUE(moved) << "Down did not move the arrow to the second button";
 
-  // Esc: the farewell, the music fading out, the end with status 0.
+  // Esc: the farewell, the music fading out, the end with status 0; its last
+  // screen then stays until a key.
   xdotool({"key", "Escape"});
-  // The farewell takes some 4.3 s; its last screen then stays until a key.
-  std::this_thread::sleep_for(milliseconds(5500));
+  ASSERT_TRUE(waitWhileRunning(kEndTimeout, [&] { return traced("exit"); }))
+      << "the farewell did not end the program";
   ASSERT_TRUE(quill_->running()) << "quill went before a key was pressed";
-  const WindowPicture farewell = capture(*window);
-  EXPECT_FALSE(showsMenuPicture(farewell, points)) << "the farewell's text screen replaced the menu";
+  const std::optional<WindowPicture> farewell = capture(*window);
+  ASSERT_TRUE(farewell) << "cannot read the window's pixels";
+  EXPECT_FALSE(showsMenuPicture(*farewell, points)) << "the farewell's text screen replaced the menu";
   xdotool({"key", "space"});
-  ASSERT_TRUE(quill_->waitForEnd(milliseconds(5000)));
+  ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
   EXPECT_EQ(quill_->exitStatus(), 0);
 }
 

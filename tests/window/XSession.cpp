@@ -19,7 +19,9 @@ namespace {
 constexpr std::chrono::seconds kServerStartTimeout{15};
 
 // Windows come and go while the tests look at them; a request about one that
-// has just gone is no failure.
+// has just gone or is not viewable for a moment (BadWindow, BadMatch,
+// BadDrawable) is no failure: the request's result says it failed, and the
+// caller looks again. Xlib's default handler would end the process.
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
 int maskShift(unsigned long mask) {
@@ -165,12 +167,14 @@ bool XClient::isShown(Window window) {
   return attributes.map_state == IsViewable;
 }
 
-WindowPicture XClient::capture(Window window) {
+std::optional<WindowPicture> XClient::tryCapture(Window window) {
   XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display_, window, &attributes)) throw std::runtime_error("the window has gone");
+  if (!XGetWindowAttributes(display_, window, &attributes) || attributes.map_state != IsViewable) {
+    return std::nullopt;
+  }
   XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-  if (!image) throw std::runtime_error("cannot read the window's pixels");
+  if (!image) return std::nullopt;
   WindowPicture picture;
   picture.width = attributes.width;
   picture.height = attributes.height;

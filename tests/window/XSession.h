@@ -76,7 +76,11 @@ class XClient {
   // A top-level window with this title that is shown, if there is one.
   std::optional<Window> findShownWindow(const std::string& title);
   bool isShown(Window window);
-  WindowPicture capture(Window window);
+  // The window's pixels, or nullopt when the server refuses them: a window
+  // that is being mapped, resized or unmapped gives BadMatch for a moment.
+  // The error is swallowed (the connection's error handler ignores errors),
+  // so that the caller can look again.
+  std::optional<WindowPicture> tryCapture(Window window);
   // Sends WM_DELETE_WINDOW, as a window manager does when its close button
   // is clicked.
   void requestClose(Window window);

@@ -1,0 +1,69 @@
+#include "host/PresentRecord.h"
+
+#include <cinttypes>
+#include <cstdlib>
+
+namespace quill {
+namespace {
+
+constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ull;
+constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
+constexpr int kFadedRegisters = 64;
+
+std::uint64_t fnv(std::uint64_t hash, const std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * kFnvPrime;
+  return hash;
+}
+
+}  // namespace
+
+std::uint64_t screenChecksum(const VgaState& screen) {
+  std::uint64_t hash = fnv(kFnvOffset, &screen.mode, 1);
+  if (screen.mode == kModeGraphics) {
+    hash = fnv(hash, screen.graphicsMemory.data(), static_cast<std::size_t>(kGraphicsWidth) * kGraphicsHeight);
+  } else {
+    hash = fnv(hash, screen.textMemory.data(), static_cast<std::size_t>(kTextColumns) * kTextRows * 2);
+  }
+  return fnv(hash, screen.dac.data(), screen.dac.size());
+}
+
+int dacLevel(const VgaState& screen) {
+  int sum = 0;
+  for (int i = 0; i < 3 * kFadedRegisters; ++i) sum += screen.dac[static_cast<std::size_t>(i)];
+  return sum;
+}
+
+PresentRecord PresentRecord::fromEnvironment() {
+  const char* path = std::getenv(kPresentRecordVariable);
+  if (!path || !*path) return {};
+  std::FILE* file = std::fopen(path, "w");
+  if (!file) std::fprintf(stderr, "quill: cannot write the present record %s\n", path);
+  return PresentRecord(file);
+}
+
+PresentRecord::~PresentRecord() {
+  if (file_) std::fclose(file_);
+}
+
+void PresentRecord::presented(std::uint64_t timeUs, std::uint64_t clockUs, const VgaState& screen) {
+  if (!file_) return;
+  std::fprintf(file_,
+               "{\"frame\": %" PRIu64 ", \"t\": %" PRIu64 ", \"clock\": %" PRIu64
+               ", \"mode\": %d, \"dacLevel\": %d, \"screen\": \"%016" PRIx64 "\"}\n",
+               ++frames_, timeUs, clockUs, screen.mode, dacLevel(screen), screenChecksum(screen));
+  std::fflush(file_);
+}
+
+std::optional<PresentEntry> parsePresentEntry(std::string_view line) {
+  const std::string text(line);
+  PresentEntry entry;
+  if (std::sscanf(text.c_str(),
+                  "{\"frame\": %" SCNu64 ", \"t\": %" SCNu64 ", \"clock\": %" SCNu64
+                  ", \"mode\": %d, \"dacLevel\": %d, \"screen\": \"%" SCNx64 "\"}",
+                  &entry.frame, &entry.timeUs, &entry.clockUs, &entry.mode, &entry.dacLevel, &entry.screen) != 6) {
+    return std::nullopt;
+  }
+  return entry;
+}
+
+}  // namespace quill
