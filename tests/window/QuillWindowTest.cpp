@@ -97,17 +97,18 @@ struct TextCell {
   bool written = false;  // by the title's decoder
 };
 
-// The title as the start-up decodes it over a cleared screen.
-std::vector<TextCell> decodedTitle() {
+// A crunched screen as it is decoded over a cleared screen.
+std::vector<TextCell> decodedScreen(const CrunchedScreen& screen) {
   std::array<std::uint8_t, kColumns * kRows * 2> once{};
   std::array<std::uint8_t, kColumns * kRows * 2> again{};
   once.fill(0x00);
   again.fill(0xFF);
-  decodeCrunched(content::titleScreen.bytes, content::titleScreen.length, once.data(), 0);
-  decodeCrunched(content::titleScreen.bytes, content::titleScreen.length, again.data(), 0);
+  decodeCrunched(screen.bytes, screen.length, once.data(), 0);
+  decodeCrunched(screen.bytes, screen.length, again.data(), 0);
   std::vector<TextCell> cells(kColumns * kRows);
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    // A cell the decoder did not write keeps the two different fills.
+    // A cell the decoder did not write keeps the two different fills; rows
+    // past the 25th are not on the screen.
     if (once[2 * i] == again[2 * i] && once[2 * i + 1] == again[2 * i + 1]) {
       cells[i] = {once[2 * i], once[2 * i + 1], true};
     }
@@ -123,7 +124,7 @@ struct ColourSample {
   std::uint32_t rgb = 0;
 };
 
-std::vector<ColourSample> titleColourSamples(const std::vector<TextCell>& cells) {
+std::vector<ColourSample> colourSamples(const std::vector<TextCell>& cells) {
   std::map<std::uint32_t, std::vector<ColourSample>> byColour;
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
@@ -318,6 +319,17 @@ class QuillWindowTest : public ::testing::Test {
   }
   std::vector<std::string> trace() const { return completeLines(traceFile()); }
   bool traced(std::string_view op) const { return findOp(trace(), op).has_value(); }
+  // Whether a call with these arguments is in the trace: op ["a", "b"].
+  bool tracedWithin(milliseconds timeout, std::string_view op, std::string_view args) {
+    return waitWhileRunning(timeout, [&] { return tracedCall(op, args); });
+  }
+  bool tracedCall(std::string_view op, std::string_view args) const {
+    const std::string call = "\"op\": \"" + std::string(op) + "\", \"args\": " + std::string(args);
+    for (const std::string& line : trace()) {
+      if (line.find(call) != std::string::npos) return true;
+    }
+    return false;
+  }
 
   milliseconds sinceStart() const {
     return std::chrono::duration_cast<milliseconds>(Clock::now() - started_);
@@ -361,32 +373,36 @@ class QuillWindowTest : public ::testing::Test {
     }
   }
 
-  // Waits until the window shows the title in its full colours; returns that
-  // picture, or nullopt (with the reason added as a failure) when it never does.
-  std::optional<WindowPicture> waitForTitle(Window window) {
-    const std::vector<ColourSample> samples = titleColourSamples(title_);
+  // Waits until the window shows a text screen (the cells its stream
+  // decodes to) in its full colours; returns that picture, or nullopt (with
+  // the reason added as a failure) when it never does.
+  std::optional<WindowPicture> waitForTextScreen(Window window, const std::vector<TextCell>& cells,
+                                                 const std::string& what) {
+    const std::vector<ColourSample> samples = colourSamples(cells);
     std::map<std::uint32_t, int> colours;
     for (const ColourSample& sample : samples) ++colours[sample.rgb];
     if (colours.size() < 2) {
-      ADD_FAILURE() << "the title has too few full blocks and blanks to check its colours";
+      ADD_FAILURE() << what << " has too few full blocks and blanks to check its colours";
       return std::nullopt;
     }
     std::vector<std::string> mismatches{"no picture of the window"};
-    std::optional<WindowPicture> title;
+    std::optional<WindowPicture> shown;
     waitWhileRunning(kTitleTimeout, [&] {
       const std::optional<WindowPicture> picture = capture(window);
       if (!picture) return false;
       mismatches = mismatchedSamples(*picture, samples);
-      if (mismatches.empty()) title = picture;
-      return title.has_value();
+      if (mismatches.empty()) shown = picture;
+      return shown.has_value();
     });
-    if (title) return title;
-    std::string reason = "the title never showed in its colours (" + std::to_string(samples.size()) +
+    if (shown) return shown;
+    std::string reason = what + " never showed in its colours (" + std::to_string(samples.size()) +
                          " cells checked); last look:";
     for (std::size_t i = 0; i < std::min<std::size_t>(5, mismatches.size()); ++i) reason += "\n  " + mismatches[i];
     ADD_FAILURE() << reason;
     return std::nullopt;
   }
+
+  std::optional<WindowPicture> waitForTitle(Window window) { return waitForTextScreen(window, title_, "the title"); }
 
   void xdotool(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{kXdotoolPath};
@@ -413,7 +429,7 @@ class QuillWindowTest : public ::testing::Test {
   std::optional<XClient> x_;
   std::optional<ChildProcess> quill_;
   Clock::time_point started_;
-  std::vector<TextCell> title_ = decodedTitle();
+  std::vector<TextCell> title_ = decodedScreen(content::titleScreen);
   std::optional<WindowPicture> lastPicture_;
 };
 
@@ -582,17 +598,18 @@ std::uint32_t paletteRgb(int index) {
   return eight(rgb[0]) << 16 | eight(rgb[1]) << 8 | eight(rgb[2]);
 }
 
-// Pixels of the menu picture inside areas of one colour (so scaling cannot
-// blend them), outside the arrow's lane, spread over the picture.
-std::vector<std::pair<int, int>> menuSamplePoints() {
+// Pixels of a picture inside areas of one colour (so scaling cannot blend
+// them), in the given rows, outside the columns left out, spread over it.
+template <typename LeftOut>
+std::vector<std::pair<int, int>> samplePoints(const FullScreenImage& image, int fromRow, int toRow, LeftOut leftOut) {
   std::vector<std::pair<int, int>> all;
-  for (int y = 2; y < 198; y += 3) {
+  for (int y = std::max(fromRow, 2); y <= std::min(toRow, 197); y += 3) {
     for (int x = 2; x < 318; x += 3) {
-      if (x >= 120 && x <= 175) continue;
-      const std::uint8_t index = content::menuPicture.pixels[y * 320 + x];
+      if (leftOut(x)) continue;
+      const std::uint8_t index = image.pixels[y * 320 + x];
       bool uniform = true;
       for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) uniform &= content::menuPicture.pixels[(y + dy) * 320 + x + dx] == index;
+        for (int dx = -1; dx <= 1; ++dx) uniform &= image.pixels[(y + dy) * 320 + x + dx] == index;
       }
       if (uniform) all.emplace_back(x, y);
     }
@@ -603,13 +620,52 @@ std::vector<std::pair<int, int>> menuSamplePoints() {
   return points;
 }
 
-bool showsMenuPicture(const WindowPicture& window, const std::vector<std::pair<int, int>>& points) {
+// The menu picture's points outside the arrow's lane.
+std::vector<std::pair<int, int>> menuSamplePoints() {
+  return samplePoints(content::menuPicture, 0, 199, [](int x) { return x >= 120 && x <= 175; });
+}
+
+// The article background's panel, outside the meters' columns.
+std::vector<std::pair<int, int>> panelSamplePoints() {
+  return samplePoints(content::articleBackground, 150, 199, [](int x) { return (x + 10) % 50 <= 20 && x < 215; });
+}
+
+bool showsPicture(const WindowPicture& window, const FullScreenImage& image,
+                  const std::vector<std::pair<int, int>>& points) {
   for (const auto& [x, y] : points) {
-    if (!closeColours(graphicsPixelShown(window, x, y), paletteRgb(content::menuPicture.pixels[y * 320 + x]))) {
-      return false;
-    }
+    if (!closeColours(graphicsPixelShown(window, x, y), paletteRgb(image.pixels[y * 320 + x]))) return false;
   }
   return true;
+}
+
+bool showsMenuPicture(const WindowPicture& window, const std::vector<std::pair<int, int>>& points) {
+  return showsPicture(window, content::menuPicture, points);
+}
+
+// How many pixels of the page area show one of the text's five reds.
+int textPixelsShown(const WindowPicture& window) {
+  int count = 0;
+  for (int y = 10; y < 146; ++y) {
+    for (int x = 1; x < 319; ++x) {
+      const std::uint32_t shown = graphicsPixelShown(window, x, y);
+      for (int colour = 35; colour <= 39; ++colour) {
+        if (closeColours(shown, paletteRgb(colour))) {
+          ++count;
+          break;
+        }
+      }
+    }
+  }
+  return count;
+}
+
+// The window's picture of the page area, to tell one page from another.
+std::vector<std::uint32_t> pageArea(const WindowPicture& window) {
+  std::vector<std::uint32_t> area;
+  for (int y = 10; y < 146; ++y) {
+    for (int x = 1; x < 319; ++x) area.push_back(graphicsPixelShown(window, x, y));
+  }
+  return area;
 }
 
 // Whether the arrow's middle grey shows in the lane beside button k (0..9).
@@ -642,9 +698,9 @@ TEST_F(QuillWindowTest, TheMenuShowsItsPictureAndAnswersTheMouseAndTheKeys) {
   ASSERT_TRUE(menu) << "the menu picture never showed";
   EXPECT_TRUE(arrowBeside(*menu, 0));
 
-  // A press on a button (the opinion column's): the section opens and comes
-  // back. The menu reads the buttons as they are held, so the button stays
-  // down until the section has opened, as a reader's finger does.
+  // A press on a button (the opinion column's) opens its article. The menu
+  // reads the buttons as they are held, so the button stays down until the
+  // section has opened, as a reader's finger does.
   const PictureView view(*menu);
   const int clickX = static_cast<int>(view.x + 250.5 * view.width / 320);
   const int clickY = static_cast<int>(view.y + 30.5 * view.height / 200);
@@ -654,6 +710,39 @@ TEST_F(QuillWindowTest, TheMenuShowsItsPictureAndAnswersTheMouseAndTheKeys) {
       << "the press opened no section";
   xdotool({"mouseup", "1"});
 
+  // The first page in the reds of the font over the article background.
+  const std::vector<std::pair<int, int>> panel = panelSamplePoints();
+  ASSERT_GT(panel.size(), 20u);
+  std::optional<WindowPicture> firstPage;
+  waitWhileRunning(kMenuTimeout, [&] {
+    const std::optional<WindowPicture> picture = capture(*window);
+    if (picture && showsPicture(*picture, content::articleBackground, panel) && textPixelsShown(*picture) > 200) {
+      firstPage = picture;
+    }
+    return firstPage.has_value();
+  });
+  ASSERT_TRUE(firstPage) << "the opinion column's first page never showed";
+
+  // Down turns to page 2: other text over the same panel.
+  xdotool({"key", "Down"});
+  ASSERT_TRUE(waitWhileRunning(kMenuTimeout, [&] { return tracedCall("drawArticlePage", "[2, 2]"); }))
+      << "Down turned no page";
+  bool turned = false;
+  waitWhileRunning(kMenuTimeout, [&] {
+    const std::optional<WindowPicture> picture = capture(*window);
+    turned = picture && showsPicture(*picture, content::articleBackground, panel) &&
+             textPixelsShown(*picture) > 200 && pageArea(*picture) != pageArea(*firstPage);
+    return turned;
+  });
+  EXPECT_TRUE(turned) << "the window never showed page 2";
+
+  // Esc: back to the menu, the arrow where it was; then Down moves it.
+  xdotool({"key", "Escape"});
+  const bool back = waitWhileRunning(kMenuTimeout, [&] {
+    const std::optional<WindowPicture> picture = capture(*window);
+    return picture && showsMenuPicture(*picture, points);
+  });
+  ASSERT_TRUE(back) << "Esc did not bring the menu back";
   xdotool({"key", "Down"});
   bool moved = false;
   waitWhileRunning(kMenuTimeout, [&] {
@@ -675,6 +764,33 @@ TEST_F(QuillWindowTest, TheMenuShowsItsPictureAndAnswersTheMouseAndTheKeys) {
   xdotool({"key", "space"});
   ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
   EXPECT_EQ(quill_->exitStatus(), 0);
+}
+
+TEST_F(QuillWindowTest, AReviewScreenShowsInItsColoursAndAKeyTurnsIt) {
+  startQuill();
+  const std::optional<Window> window = waitForWindow();
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
+  ASSERT_TRUE(waitForTitle(*window));
+  xdotool({"windowfocus", "--sync", std::to_string(*window)});
+  xdotool({"key", "n", "Return"});
+  const std::vector<std::pair<int, int>> points = menuSamplePoints();
+  ASSERT_TRUE(waitWhileRunning(kMenuTimeout, [&] {
+    const std::optional<WindowPicture> picture = capture(*window);
+    return picture && showsMenuPicture(*picture, points);
+  })) << "the menu picture never showed";
+
+  // The seventh button: the review screens, in text mode.
+  for (int down = 0; down < 6; ++down) xdotool({"key", "Down"});
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(tracedWithin(kMenuTimeout, "uncrunchScreen", "[\"review1\"]")) << "the review screens never opened";
+  ASSERT_TRUE(waitForTextScreen(*window, decodedScreen(content::reviewScreens[0]), "review screen 1"));
+  xdotool({"key", "space"});
+  ASSERT_TRUE(tracedWithin(kMenuTimeout, "uncrunchScreen", "[\"review2\"]")) << "a key did not turn the screen";
+  ASSERT_TRUE(waitForTextScreen(*window, decodedScreen(content::reviewScreens[1]), "review screen 2"));
+
+  x_->requestClose(*window);
+  ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
+  EXPECT_EQ(quill_->exitStatus(), 255);
 }
 
 }  // namespace
