@@ -3,10 +3,14 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "ScenarioHarness.h"
+#include "content/IssueContent.h"
+#include "display/Crunch.h"
+#include "host/Cp437.h"
 
 namespace quill::scenario {
 
@@ -57,6 +61,32 @@ inline std::vector<std::string> callsAfterOpening(const std::vector<TraceRecord>
     if (open && std::find(ops.begin(), ops.end(), record.op) != ops.end()) calls.push_back(describe(record));
   }
   return calls;
+}
+
+inline std::u32string pcToText(std::string_view bytes) {
+  std::u32string text;
+  for (const char c : bytes) text += pcGlyphToUnicode(static_cast<std::uint8_t>(c));
+  return text;
+}
+
+// The 25 rows a review screen shows, decoded from its compiled stream.
+inline std::vector<std::u32string> reviewRows(const CrunchedScreen& screen) {
+  std::array<std::uint8_t, 2 * kTextScreenCells> cells{};
+  for (std::size_t i = 0; i < cells.size(); i += 2) cells[i] = ' ';
+  decodeCrunched(screen.bytes, screen.length, cells.data(), 0);
+  std::vector<std::u32string> rows(25);
+  for (int cell = 0; cell < kTextScreenCells; ++cell) rows[static_cast<std::size_t>(cell / 80)] += pcGlyphToUnicode(cells[2 * cell]);
+  return rows;
+}
+
+// The 25 rows a listing screen shows: its lines from the top, each a row.
+inline std::vector<std::u32string> listingRows(const ListingScreen& screen) {
+  std::vector<std::u32string> rows(25, std::u32string(80, U' '));
+  for (std::size_t line = 0; line < screen.lines.size(); ++line) {
+    const std::u32string text = pcToText(screen.lines[line]);
+    rows[line].replace(0, text.size(), text);
+  }
+  return rows;
 }
 
 }  // namespace quill::scenario

@@ -70,6 +70,24 @@ std::vector<int> pauseStepsPerScreen(const std::vector<TraceRecord>& trace) {
   return steps;
 }
 
+TEST(ReviewScreens, EachScreenShowsTheFirst25RowsOfItsStream) {
+  int ms = 0;
+  std::string script = openFromMenu(kReviews, ms);
+  ms += kSettleMs;
+  for (int screen = 1; screen <= 6; ++screen) {
+    script += at(ms, "snap review" + std::to_string(screen));
+    script += at(ms += 100, "key Space");
+    ms += 300;
+  }
+  script += at(ms + kSettleMs, "break");
+  const ReplayRun run = runReplay(script);
+  ASSERT_EQ(run.exitStatus(), 255) << run.errorOutput();
+  for (std::size_t screen = 0; screen < 6; ++screen) {
+    const std::string name = "review" + std::to_string(screen + 1);
+    EXPECT_EQ(run.snapText(name), reviewRows(content::reviewScreens[screen])) << name;
+  }
+}
+
 TEST(ReviewScreens, KeysTypedAheadEachEndOnePauseAfterItsFirstStep) {
   // Three keys typed while the section fades out: the first three screens
   // pass after one step of 100 ms each; the fourth waits for its own key.
