@@ -2,6 +2,7 @@
 // which driver calls each answer leads to, the module missing, the data file
 // missing or broken, the volume ramp, and the sound that comes out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <fstream>
@@ -163,6 +164,47 @@ TEST_F(DataFolder, ATruncatedDataFileIsNeverRun) {
     EXPECT_EQ(run.exitStatus(), c.status) << c.keep << " bytes";
     EXPECT_EQ(driverCalls(run.trace()), std::vector<std::string>{}) << c.keep << " bytes";
   }
+}
+
+// A FIFO never makes the run wait, and a link leading out of the folder is
+// not followed: the data file stops the run with its DOS error, the module is
+// not found.
+TEST_F(DataFolder, AFifoOrALinkOutOfTheFolderIsRefusedWithoutWaiting) {
+  const std::filesystem::path outside = folder_.string() + "-outside";
+  std::filesystem::create_directories(outside);
+  std::filesystem::copy_file(builtDataFolder() / "QUILLDAT.DAT", outside / "QUILLDAT.DAT");
+  std::filesystem::copy_file(builtDataFolder() / "Music.mod", outside / "Music.mod");
+  enum class Kind { Fifo, LinkOut };
+  struct Case {
+    const char* special;  // the file made special; the other is copied
+    Kind kind;
+    int status;
+  };
+  for (const Case c : {Case{"QUILLDAT.DAT", Kind::Fifo, 5}, Case{"QUILLDAT.DAT", Kind::LinkOut, 2},
+                       Case{"Music.mod", Kind::Fifo, 0}, Case{"Music.mod", Kind::LinkOut, 0}}) {
+    const std::string what = std::string(c.special) + (c.kind == Kind::Fifo ? " as a FIFO" : " linked out");
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    for (const char* name : {"QUILLDAT.DAT", "Music.mod"}) {
+      if (std::string_view(name) != c.special) copy(name);
+    }
+    const std::filesystem::path special = folder_ / c.special;
+    if (c.kind == Kind::Fifo) {
+      ASSERT_EQ(mkfifo(special.c_str(), 0644), 0) << what;
+    } else {
+      std::filesystem::create_symlink(outside / c.special, special);
+    }
+    const ReplayRun run = runReplay(typed("n Enter") + "9000 snap end\n", {"--data", folder_.string()});
+    EXPECT_EQ(run.exitStatus(), c.status) << what << run.errorOutput();
+    if (c.status != 0) {
+      EXPECT_EQ(driverCalls(run.trace()), std::vector<std::string>{}) << what;
+      continue;
+    }
+    bool found = false;
+    for (const std::u32string& row : run.snapText("end")) found |= row.rfind(U"Module Not Found", 0) == 0;
+    EXPECT_TRUE(found) << what;
+  }
+  std::filesystem::remove_all(outside);
 }
 
 // Root mean square of the 16-bit stereo samples between two times.
