@@ -146,6 +146,22 @@ TEST(ReplayRunner, ATimePastADayNeedsAnUntilThatLong) {
   }
 }
 
+TEST(ReplayRunner, AKilledRunLeavesATraceOfWholeLines) {
+  // Into the menu, where the run would go on for a day of virtual time; killed
+  // as soon as the trace shows the music started.
+  const std::string script = "7000 key n\n7050 key Enter\n";
+  const ReplayRun run = runReplayKilledWhen(script, {"--until", "86400000"}, [](const fs::path& out) {
+    const fs::path file = out / "trace.jsonl";
+    return fs::exists(file) && readFileBytes(file).find("\"driverPlay\"") != std::string::npos;
+  });
+  EXPECT_EQ(run.exitStatus(), 128 + 9) << run.errorOutput();
+  const std::string text = readFileBytes(run.outDir() / "trace.jsonl");
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  const std::vector<TraceRecord> trace = run.trace();  // throws on a line that is not whole JSON
+  EXPECT_TRUE(std::any_of(trace.begin(), trace.end(), [](const TraceRecord& r) { return r.op == "driverPlay"; }));
+}
+
 TEST(ReplayRunner, TimeLimitExits124AndTheAudioLastsUntilIt) {
   const ReplayRun run = runReplay("", {"--until", "2000", "--wav", "out.wav"});
   EXPECT_EQ(run.exitStatus(), 124);
