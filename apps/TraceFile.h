@@ -1,5 +1,6 @@
 // A trace written to a file, one JSON object a line: the runner's trace.jsonl,
-// and the window's trace when QUILL_TRACE names a file.
+// and the window's trace when QUILL_TRACE names a file. Every line reaches the
+// file at once, so a run that is stopped or killed leaves a readable trace.
 #pragma once
 
 #include <filesystem>
@@ -12,17 +13,12 @@ namespace quill {
 
 class TraceFile final : public TraceSink {
  public:
-  // EachLine: every line reaches the file at once, for a reader that looks
-  // while the program runs (or may stop it before its end).
-  enum class Flush { AtEnd, EachLine };
-
-  explicit TraceFile(const std::filesystem::path& file, Flush flush = Flush::AtEnd)
-      : out_(file, std::ios::binary | std::ios::trunc), flush_(flush) {}
+  explicit TraceFile(const std::filesystem::path& file) : out_(file, std::ios::binary | std::ios::trunc) {}
   bool good() const { return out_.good(); }
   void traceLine(std::string_view jsonLine) override {
     out_.write(jsonLine.data(), static_cast<std::streamsize>(jsonLine.size()));
     out_.put('\n');
-    if (flush_ == Flush::EachLine) out_.flush();
+    out_.flush();
   }
   bool close() {
     out_.close();
@@ -31,7 +27,6 @@ class TraceFile final : public TraceSink {
 
  private:
   std::ofstream out_;
-  Flush flush_;
 };
 
 }  // namespace quill

@@ -3,7 +3,6 @@
 // parameter block lies and how the driver is to play.
 #include "driver/DriverImage.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -32,26 +31,23 @@ std::optional<EntryCall> readEntryCall(std::uint8_t* entryRecord) {
 
   std::uint8_t* base = entryRecord - entryOffset;
   using Field = image::SettingsOffsets;
-  if (!hasMagic(base + Field::magic, image::kSettingsMagic.data(), image::kSettingsMagic.size()) ||
-      image::readWord(base + Field::version) != image::kFormatVersion) {
+  if (!hasMagic(base + Field::magic, image::kSettingsMagic.data(), image::kSettingsMagic.size())) {
     return std::nullopt;
   }
   const std::size_t imageBytes = image::readWord(base + Field::imageBytes);
   const std::size_t parameterOffset = image::readWord(base + Field::parameterBlock);
-  const int cardRateHz = image::readWord(base + Field::cardRateHz);
   std::uint8_t* parameters = base + parameterOffset;
   if (imageBytes > image::kMaxImageBytes || entryOffset + image::kEntryRecordBytes > imageBytes ||
       parameterOffset < image::kSettingsBytes || parameterOffset + image::kParameterBlockBytes > imageBytes ||
-      reinterpret_cast<std::uintptr_t>(parameters) % 2 != 0 || cardRateHz < kMinCardRateHz ||
-      cardRateHz > kMaxCardRateHz) {
+      reinterpret_cast<std::uintptr_t>(parameters) % 2 != 0 || !image::settingsInRange(base)) {
     return std::nullopt;
   }
 
   EntryCall call;
   call.entry = static_cast<Entry>(record[2]);
-  call.settings.cardRateHz = cardRateHz;
-  call.settings.stereoSeparationPercent = std::min<int>(image::readWord(base + Field::stereoSeparation), 100);
-  call.settings.levelWindowFrames = std::max<int>(image::readWord(base + Field::levelWindowFrames), 1);
+  call.settings.cardRateHz = image::readWord(base + Field::cardRateHz);
+  call.settings.stereoSeparationPercent = image::readWord(base + Field::stereoSeparation);
+  call.settings.levelWindowFrames = image::readWord(base + Field::levelWindowFrames);
   call.parameters = ParameterBlock(parameters);
   return call;
 }

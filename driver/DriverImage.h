@@ -14,14 +14,11 @@ namespace quill::driver {
 // Entry numbers, as the entry records name them.
 enum class Entry : std::uint8_t { NoSpeaker = 0, Init = 1, LoadModule = 2, Play = 3, Stop = 4, Close = 5 };
 
-inline constexpr int kMinCardRateHz = 8000;
-inline constexpr int kMaxCardRateHz = 48000;
-
-// The settings record, as the driver uses it.
+// The settings record, as the driver uses it (ranges in driver_image::kWordRanges).
 struct DriverSettings {
-  int cardRateHz = 44100;            // kMinCardRateHz..kMaxCardRateHz
+  int cardRateHz = 44100;            // 8000..48000
   int stereoSeparationPercent = 70;  // 0..100
-  int levelWindowFrames = 512;       // at least 1
+  int levelWindowFrames = 512;       // 1..65535
 };
 
 struct EntryCall {

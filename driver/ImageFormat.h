@@ -53,6 +53,33 @@ struct SettingsOffsets {
 };
 inline constexpr std::uint16_t kFormatVersion = 1;
 
+// Every ranged word of the image, in one table: an image with any of them
+// outside its range is not a driver image. The parameter block's words are
+// checked as loaded; the driver checks the settings record at every call. The settings record's magic, image
+// length and parameter block offset are checked against the bytes read; the
+// five set-up words may hold anything (the driver decodes them at its init).
+struct WordRange {
+  const char* name;
+  bool inParameterBlock;  // offset counted from the parameter block, else from the image
+  std::size_t offset;
+  std::uint16_t min;
+  std::uint16_t max;
+};
+inline constexpr std::uint16_t kMinCardRateHz = 8000;   // the card output converts 8000..48000 Hz
+inline constexpr std::uint16_t kMaxCardRateHz = 48000;  //   to the device's rate
+inline constexpr std::uint16_t kMaxVolume = 64;         // the master volume's and the levels' full scale
+inline constexpr std::array<WordRange, 9> kWordRanges = {{
+    {"version", false, SettingsOffsets::version, kFormatVersion, kFormatVersion},
+    {"card rate, Hz", false, SettingsOffsets::cardRateHz, kMinCardRateHz, kMaxCardRateHz},
+    {"stereo separation, percent", false, SettingsOffsets::stereoSeparation, 0, 100},
+    {"level window, sample frames", false, SettingsOffsets::levelWindowFrames, 1, 0xFFFF},
+    {"initial master volume", true, 2 * 5, 0, kMaxVolume},
+    {"initial level 1", true, 2 * 6, 0, kMaxVolume},
+    {"initial level 2", true, 2 * 7, 0, kMaxVolume},
+    {"initial level 3", true, 2 * 8, 0, kMaxVolume},
+    {"initial level 4", true, 2 * 9, 0, kMaxVolume},
+}};
+
 // Entry record at each entry offset: "QE", the entry's number, 0, and the
 // record's own offset in the image (so the code finds its image from it).
 inline constexpr std::size_t kEntryRecordBytes = 6;
@@ -62,10 +89,32 @@ constexpr std::uint16_t readWord(const std::uint8_t* bytes) {
   return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
+constexpr bool wordInRange(const WordRange& range, const std::uint8_t* image, std::size_t parameterBlock) {
+  const std::uint16_t value = readWord(image + range.offset + (range.inParameterBlock ? parameterBlock : 0));
+  return value >= range.min && value <= range.max;
+}
+
+// True when every word of the settings record in kWordRanges lies in its range.
+constexpr bool settingsInRange(const std::uint8_t* image) {
+  for (const WordRange& range : kWordRanges) {
+    if (!range.inParameterBlock && !wordInRange(range, image, 0)) return false;
+  }
+  return true;
+}
+
+// True when the parameter block's ranged words do, as the image carries them
+// (once loaded, the magazine and the driver write them).
+constexpr bool initialParametersInRange(const std::uint8_t* image, std::size_t parameterBlock) {
+  for (const WordRange& range : kWordRanges) {
+    if (range.inParameterBlock && !wordInRange(range, image, parameterBlock)) return false;
+  }
+  return true;
+}
+
 // True when `image` (count bytes read) holds an entry record for entry k at
-// `offset`, entirely inside the bytes read.
+// `offset`, past the settings record and entirely inside the bytes read.
 constexpr bool isEntryRecord(const std::uint8_t* image, std::size_t count, std::size_t offset, int k) {
-  if (offset > count || count - offset < kEntryRecordBytes) return false;
+  if (offset < kSettingsBytes || offset > count || count - offset < kEntryRecordBytes) return false;
   const std::uint8_t* record = image + offset;
   return record[0] == kEntryMagic[0] && record[1] == kEntryMagic[1] && record[2] == k && record[3] == 0 &&
          readWord(record + 4) == offset;

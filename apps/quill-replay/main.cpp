@@ -4,15 +4,16 @@
 //                [--no-mouse] [--no-trace]
 //
 // Writes the script's snaps and DIR/trace.jsonl, and with --wav the audio the
-// run played. Exits with the program's exit status; 124 when the time limit
-// (by default a minute after the script's last line) passes first; 64 for a
-// bad script or bad options; 74 when an output file cannot be written.
+// run played (as it plays, up to the WAV format's 4 GiB). Exits with the
+// program's exit status; 124 when the time limit (by default a minute after
+// the script's last line) passes first; 64 for a bad script or bad options
+// (a script over 16 MiB, or with a time past 24 hours without an --until that
+// long, included); 74 when an output file cannot be written.
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ namespace {
 constexpr int kExitUsage = 64;
 constexpr int kExitOutputFailed = 74;
 constexpr std::uint64_t kDefaultMarginUs = 60'000'000;
+constexpr std::size_t kMaxScriptBytes = 16u << 20;
+// A script time past a day needs an --until that long, so a typo cannot start a run of years.
+constexpr std::uint64_t kLongestUnaskedRunUs = 86'400'000'000;
 
 namespace fs = std::filesystem;
 
@@ -60,7 +64,7 @@ Options parseOptions(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw UsageError{std::string(arg) + " needs a value"};
+      if (i + 1 >= argc) throw UsageError{quill::quoteForMessage(arg) + " needs a value"};
       return argv[++i];
     };
     if (arg == "--out") {
@@ -73,15 +77,15 @@ Options parseOptions(int argc, char** argv) {
     } else if (arg == "--until") {
       const std::string text = value();
       options.untilUs = quill::parseMillisecondsAsUs(text);
-      if (!options.untilUs) throw UsageError{"bad --until \"" + text + "\" (milliseconds)"};
+      if (!options.untilUs) throw UsageError{"bad --until " + quill::quoteForMessage(text) + " (milliseconds)"};
     } else if (arg == "--no-mouse") {
       options.mouseInstalled = false;
     } else if (arg == "--no-trace") {
       options.trace = false;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      throw UsageError{"unknown option " + std::string(arg)};
+      throw UsageError{"unknown option " + quill::quoteForMessage(arg)};
     } else if (haveScript) {
-      throw UsageError{"more than one script: " + std::string(arg)};
+      throw UsageError{"more than one script: " + quill::quoteForMessage(arg)};
     } else {
       options.script = std::string(arg);
       haveScript = true;
@@ -105,12 +109,24 @@ fs::path defaultDataDir() {
   return unknown ? fs::current_path() : executable.parent_path();
 }
 
-std::optional<std::string> readFile(const fs::path& file) {
+// The script's text; a UsageError when it cannot be read or is too large
+// (an endless file such as /dev/zero included).
+std::string readScriptText(const fs::path& file) {
+  std::error_code error;
   std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  if (fs::is_directory(file, error) || !in) {
+    throw UsageError{"cannot read script " + quill::quoteForMessage(file.string())};
+  }
+  std::string text;
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxScriptBytes) {
+      throw UsageError{"script " + quill::quoteForMessage(file.string()) + " is larger than 16 MiB"};
+    }
+  }
+  if (in.bad()) throw UsageError{"cannot read script " + quill::quoteForMessage(file.string())};
+  return text;
 }
 
 int usageFailure(const std::string& message) {
@@ -119,17 +135,28 @@ int usageFailure(const std::string& message) {
 }
 
 // The script, or nullopt after saying on stderr what is wrong with it.
-std::optional<quill::ReplayScript> loadScript(const fs::path& file) {
-  const std::optional<std::string> text = readFile(file);
-  if (!text) {
-    usageFailure("cannot read script " + file.string());
+std::optional<quill::ReplayScript> loadScript(const Options& options) {
+  std::string text;
+  try {
+    text = readScriptText(options.script);
+  } catch (const UsageError& error) {
+    usageFailure(error.message);
     return std::nullopt;
   }
-  try {
-    return quill::parseReplayScript(*text);
-  } catch (const quill::ScriptError& error) {
-    std::cerr << file.string() << ":" << error.lineNumber << ": " << error.what() << "\n";
+  auto lineFailure = [&](int lineNumber, const std::string& message) {
+    std::cerr << options.script.string() << ":" << lineNumber << ": " << message << "\n";
     return std::nullopt;
+  };
+  try {
+    quill::ReplayScript script = quill::parseReplayScript(text);
+    for (const quill::ScriptCommand& command : script.commands) {
+      if (command.timeUs > kLongestUnaskedRunUs && (!options.untilUs || *options.untilUs < command.timeUs)) {
+        return lineFailure(command.lineNumber, "a time past 24 hours (86400000 ms) needs an --until at least as long");
+      }
+    }
+    return script;
+  } catch (const quill::ScriptError& error) {
+    return lineFailure(error.lineNumber, error.what());
   }
 }
 
@@ -159,19 +186,21 @@ void reportSnapsPastTimeLimit(const std::vector<std::string>& names) {
 }
 
 int replay(const Options& options) {
-  std::optional<quill::ReplayScript> script = loadScript(options.script);
+  std::optional<quill::ReplayScript> script = loadScript(options);
   if (!script) return kExitUsage;
   const fs::path dataDir = options.dataDir.value_or(defaultDataDir());
   std::error_code error;
-  if (!fs::is_directory(dataDir, error)) return usageFailure("no data folder " + dataDir.string());
+  if (!fs::is_directory(dataDir, error)) return usageFailure("no data folder " + quill::quoteForMessage(dataDir.string()));
   fs::create_directories(options.outDir, error);
   if (!fs::is_directory(options.outDir, error)) {
-    return usageFailure("cannot make the output folder " + options.outDir.string());
+    return usageFailure("cannot make the output folder " + quill::quoteForMessage(options.outDir.string()));
   }
   std::optional<quill::TraceFile> trace;
   if (options.trace) {
     trace.emplace(options.outDir / "trace.jsonl");
-    if (!trace->good()) return usageFailure("cannot write " + (options.outDir / "trace.jsonl").string());
+    if (!trace->good()) {
+      return usageFailure("cannot write " + quill::quoteForMessage((options.outDir / "trace.jsonl").string()));
+    }
   }
 
   // A file that cannot be written does not stop the run; it is reported at the end.
@@ -185,7 +214,11 @@ int replay(const Options& options) {
   };
   quill::VirtualHost::Settings settings;
   settings.untilUs = options.untilUs.value_or(script->lastTimeUs() + kDefaultMarginUs);
-  settings.recordAudio = options.wavFile.has_value();
+  std::optional<quill::WavWriter> wav;
+  if (options.wavFile) {
+    wav.emplace(*options.wavFile, quill::kAudioRateHz);
+    settings.recordAudio = [&wav](const std::int16_t* stereo, std::size_t frames) { wav->append(stereo, frames); };
+  }
   quill::DataFolder data(dataDir);
   quill::VirtualHost host(std::move(*script), data, takeSnap, settings);
 
@@ -193,9 +226,13 @@ int replay(const Options& options) {
   reportSnapsPastTimeLimit(host.snapsPastTimeLimit());
 
   if (trace && !trace->close() && outputFailure.empty()) outputFailure = "cannot write the trace";
-  if (options.wavFile) {
+  if (wav) {
+    if (wav->full()) {
+      std::cerr << "quill-replay: the WAV file is full at 4 GiB; it stops after "
+                << wav->frames() * 1000 / quill::kAudioRateHz << " ms of the run\n";
+    }
     try {
-      quill::writeWavFile(*options.wavFile, host.recordedAudio(), quill::kAudioRateHz);
+      wav->finish();
     } catch (const std::exception& failure) {
       if (outputFailure.empty()) outputFailure = failure.what();
     }

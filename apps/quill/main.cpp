@@ -32,7 +32,7 @@ std::filesystem::path magazineFolder(const char* argv0) {
 std::optional<quill::TraceFile> traceFromEnvironment() {
   const char* path = std::getenv(kTraceVariable);
   if (!path || !*path) return std::nullopt;
-  std::optional<quill::TraceFile> trace(std::in_place, path, quill::TraceFile::Flush::EachLine);
+  std::optional<quill::TraceFile> trace(std::in_place, path);
   if (!trace->good()) {
     std::fprintf(stderr, "quill: cannot write the trace %s\n", path);
     return std::nullopt;

@@ -1,6 +1,8 @@
 // The magazine's drive: the one folder whose files the emulated DOS can open.
-// Names are looked up case-insensitively, as DOS does; only plain files
-// directly inside the folder are found. Errors are DOS error numbers:
+// Names are looked up case-insensitively, as DOS does (the exact spelling
+// first, then the first match in byte order); only regular files directly
+// inside the folder are opened, and a link may lead only to a file inside it.
+// Errors are DOS error numbers:
 // 2 file not found, 4 too many open files, 5 access denied, 6 invalid handle,
 // 152 drive not ready (a device fault while reading).
 #pragma once

@@ -10,6 +10,20 @@ namespace {
 constexpr std::size_t kMaxWholeDigits = 12;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+std::string escaped(unsigned char byte) {
+  switch (byte) {
+    case '\t': return "\\t";
+    case '\r': return "\\r";
+    case '\n': return "\\n";
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    default: break;
+  }
+  constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string("\\x") + kHex[byte >> 4] + kHex[byte & 0xF];
+}
 
 // "123" or "123.4" or "123.456" as thousandths; nullopt otherwise.
 std::optional<std::uint64_t> parseThousandths(std::string_view text) {
@@ -48,7 +62,6 @@ std::vector<std::string_view> splitWords(std::string_view line) {
   return words;
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string formatMs(std::uint64_t timeUs) {
   std::string text = std::to_string(timeUs / 1000);
@@ -84,7 +97,7 @@ class ScriptParser {
 
   std::uint64_t parseTime(std::string_view word) {
     const std::optional<std::uint64_t> timeUs = parseMillisecondsAsUs(word);
-    if (!timeUs) fail("bad time " + quoted(word) + " (milliseconds, like 1500 or 12.5)");
+    if (!timeUs) fail("bad time " + quoteForMessage(word) + " (milliseconds, like 1500 or 12.5)");
     if (*timeUs < previousUs_) {
       fail("time " + formatMs(*timeUs) + " is before the previous line's " + formatMs(previousUs_));
     }
@@ -99,7 +112,7 @@ class ScriptParser {
 
   ScriptKey parseKey(std::string_view word) const {
     const std::optional<ScriptKey> key = parseKeyName(word);
-    if (!key) fail("unknown key name " + quoted(word));
+    if (!key) fail("unknown key name " + quoteForMessage(word));
     return *key;
   }
 
@@ -112,7 +125,7 @@ class ScriptParser {
       expectArguments(name, arguments, 1, "one key name");
       command.kind = Kind::Key;
       command.key = parseKey(arguments[0]);
-      if (isHeld(command.key.key)) fail(quoted(arguments[0]) + " is held down (keyup it first)");
+      if (isHeld(command.key.key)) fail(quoteForMessage(arguments[0]) + " is held down (keyup it first)");
     } else if (name == "keydown" || name == "keyup") {
       expectArguments(name, arguments, 1, "one key name");
       command.kind = name == "keydown" ? Kind::KeyDown : Kind::KeyUp;
@@ -128,31 +141,34 @@ class ScriptParser {
     } else if (name == "button") {
       expectArguments(name, arguments, 1, "down or up");
       if (arguments[0] != "down" && arguments[0] != "up") {
-        fail("button takes down or up, not " + quoted(arguments[0]));
+        fail("button takes down or up, not " + quoteForMessage(arguments[0]));
       }
       command.kind = arguments[0] == "down" ? Kind::ButtonDown : Kind::ButtonUp;
     } else if (name == "snap") {
       expectArguments(name, arguments, 1, "one name");
       command.kind = Kind::Snap;
       command.snapName = std::string(arguments[0]);
-      if (!isValidSnapName(command.snapName)) fail("bad snap name " + quoted(arguments[0]));
+      if (!isValidSnapName(command.snapName)) {
+        fail("bad snap name " + quoteForMessage(arguments[0]) + " (a file name of at most " +
+             std::to_string(kMaxSnapNameBytes) + " bytes, without / or \\ or control characters)");
+      }
       if (!snapNames_.insert(command.snapName).second) {
-        fail("snap name " + quoted(arguments[0]) + " is used twice");
+        fail("snap name " + quoteForMessage(arguments[0]) + " is used twice");
       }
     } else if (name == "break" || name == "close") {
       expectArguments(name, arguments, 0, "nothing more");
       command.kind = name == "break" ? Kind::Break : Kind::Close;
     } else {
-      fail("unknown command " + quoted(name));
+      fail("unknown command " + quoteForMessage(name));
     }
   }
 
   void updateHeld(bool down, PcKey key, std::string_view word) {
     if (down) {
-      if (isHeld(key)) fail(quoted(word) + " is already held down");
+      if (isHeld(key)) fail(quoteForMessage(word) + " is already held down");
       held_.push_back(key);
     } else {
-      if (!isHeld(key)) fail(quoted(word) + " is not held down");
+      if (!isHeld(key)) fail(quoteForMessage(word) + " is not held down");
       held_.erase(std::find(held_.begin(), held_.end(), key));
     }
   }
@@ -166,7 +182,7 @@ class ScriptParser {
     const bool xGood = x && (*x * 2) % 1000 == 0 && *x * 2 / 1000 < 640;
     const bool yGood = y && *y % 1000 == 0 && *y / 1000 < 200;
     if (!xGood || !yGood) {
-      fail("bad mouse position " + quoted(std::string(xWord) + " " + std::string(yWord)) +
+      fail("bad mouse position " + quoteForMessage(std::string(xWord) + " " + std::string(yWord)) +
            " (x 0..319, or half-way like 12.5; y 0..199)");
     }
     command.mouseX = static_cast<int>(*x * 2 / 1000);
@@ -191,10 +207,30 @@ std::optional<std::uint64_t> parseMillisecondsAsUs(std::string_view text) {
 }
 
 bool isValidSnapName(std::string_view name) {
-  if (name.empty() || name == "." || name.find("..") != std::string_view::npos) return false;
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
-  });
+  if (name.empty() || name.size() > kMaxSnapNameBytes || name == "." || name.find("..") != std::string_view::npos) {
+    return false;
+  }
+  return std::none_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || isControl(c); });
+}
+
+std::string quoteForMessage(std::string_view text) {
+  constexpr std::size_t kMaxQuotedChars = 60;
+  std::string out = "\"";
+  std::size_t chars = 0;
+  std::size_t at = 0;
+  for (; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const bool continuation = (byte & 0xC0) == 0x80;  // inside a UTF-8 character
+    if (!continuation && chars++ == kMaxQuotedChars) break;
+    if (isControl(text[at]) || byte == '"' || byte == '\\') {
+      out += escaped(byte);
+    } else {
+      out += text[at];
+    }
+  }
+  out += "\"";
+  if (at < text.size()) out += "...";
+  return out;
 }
 
 ReplayScript parseReplayScript(std::string_view text) {
@@ -202,12 +238,11 @@ ReplayScript parseReplayScript(std::string_view text) {
   int lineNumber = 0;
   std::size_t pos = 0;
   while (pos <= text.size()) {
-    std::size_t end = text.find('\n', pos);
+    // A line ends at LF, CR LF or a lone CR.
+    std::size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    parser.parseLine(++lineNumber, line);
-    pos = end + 1;
+    parser.parseLine(++lineNumber, text.substr(pos, end - pos));
+    pos = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
   }
   return parser.finish();
 }

@@ -8,9 +8,10 @@
 //   5000   snap menu         # DIR/menu.png (and .txt, .attr in text mode)
 //   6000   break             # Ctrl-Break
 //
-// One command a line, each after its virtual time in milliseconds since the
-// program started (decimals down to the microsecond; never earlier than the
-// line before). `#` starts a comment anywhere.
+// One command a line (lines end with LF, CR LF or CR), each after its virtual
+// time in milliseconds since the program started (decimals down to the
+// microsecond; never earlier than the line before). `#` starts a comment
+// anywhere.
 #pragma once
 
 #include <cstdint>
@@ -55,7 +56,14 @@ ReplayScript parseReplayScript(std::string_view text);
 // when it is not a plain non-negative decimal or is finer than a microsecond.
 std::optional<std::uint64_t> parseMillisecondsAsUs(std::string_view text);
 
-// A snap name that stays a plain file name in the output folder.
+// A snap name that stays a plain file name in the output folder, NAME.attr
+// included (file names are at most 255 bytes).
+inline constexpr std::size_t kMaxSnapNameBytes = 250;
 bool isValidSnapName(std::string_view name);
+
+// Text from the user for an error message: in double quotes, at most 60
+// characters of it (then "..." after the quotes), control bytes, quotes and
+// backslashes escaped as \t, \xNN, \" and so on.
+std::string quoteForMessage(std::string_view text);
 
 }  // namespace quill

@@ -188,7 +188,7 @@ void VirtualHost::setClock(std::uint64_t timeUs) {
         static_cast<std::size_t>(std::min<std::uint64_t>(targetFrames - framesPulled_, kAudioChunkFrames));
     audioChunk_.assign(frames * 2, 0);
     audioSource_->renderAudio(audioChunk_.data(), frames);
-    if (settings_.recordAudio) audio_.insert(audio_.end(), audioChunk_.begin(), audioChunk_.end());
+    if (settings_.recordAudio) settings_.recordAudio(audioChunk_.data(), frames);
     framesPulled_ += frames;
   }
 }

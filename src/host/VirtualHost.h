@@ -32,9 +32,12 @@ class VirtualHost final : public Host {
   using SnapTaker =
       std::function<void(const std::string& name, const VgaState& screen, std::uint64_t timeUs)>;
 
+  // Takes the audio as it is played: interleaved stereo frames, from time 0 on.
+  using AudioRecorder = std::function<void(const std::int16_t* stereo, std::size_t frames)>;
+
   struct Settings {
-    std::uint64_t untilUs = 0;   // the time limit
-    bool recordAudio = false;    // keep the audio for recordedAudio()
+    std::uint64_t untilUs = 0;       // the time limit
+    AudioRecorder recordAudio = {};  // none: the audio is pulled and dropped
   };
 
   VirtualHost(ReplayScript script, HostFiles& files, SnapTaker takeSnap, Settings settings);
@@ -53,9 +56,6 @@ class VirtualHost final : public Host {
 
   // The snaps not taken because their time lies past the time limit.
   const std::vector<std::string>& snapsPastTimeLimit() const { return snapsPastTimeLimit_; }
-
-  // Interleaved stereo samples from time 0 to now, when recorded.
-  const std::vector<std::int16_t>& recordedAudio() const { return audio_; }
 
  private:
   // Moves the clock to targetUs, delivering what falls due on the way; past
@@ -87,7 +87,6 @@ class VirtualHost final : public Host {
   AudioSource* audioSource_ = nullptr;
   std::uint64_t nowUs_ = 0;
   std::uint64_t framesPulled_ = 0;
-  std::vector<std::int16_t> audio_;
   std::vector<std::int16_t> audioChunk_;
   Typematic typematic_;
   std::vector<PcKey> held_;

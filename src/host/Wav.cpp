@@ -2,8 +2,9 @@
 // whatever the machine's.
 #include "host/Wav.h"
 
-#include <fstream>
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace quill {
 namespace {
@@ -17,16 +18,9 @@ void appendLittleEndian(std::string& out, std::uint32_t value, int byteCount) {
   }
 }
 
-}  // namespace
-
-std::string wavFileBytes(const std::vector<std::int16_t>& stereoSamples, int rateHz) {
-  if (stereoSamples.size() % kChannels != 0) {
-    throw std::invalid_argument("stereo audio needs an even sample count");
-  }
-  const auto dataBytes = static_cast<std::uint32_t>(stereoSamples.size() * kBytesPerSample);
+std::string header(std::uint32_t dataBytes, int rateHz) {
   const auto rate = static_cast<std::uint32_t>(rateHz);
   std::string out;
-  out.reserve(44 + dataBytes);
   out += "RIFF";
   appendLittleEndian(out, 36 + dataBytes, 4);
   out += "WAVEfmt ";
@@ -39,21 +33,43 @@ std::string wavFileBytes(const std::vector<std::int16_t>& stereoSamples, int rat
   appendLittleEndian(out, 8 * kBytesPerSample, 2);                 // bits per sample
   out += "data";
   appendLittleEndian(out, dataBytes, 4);
-  for (std::int16_t sample : stereoSamples) {
-    appendLittleEndian(out, static_cast<std::uint16_t>(sample), 2);
-  }
   return out;
 }
 
-void writeWavFile(const std::filesystem::path& file,
-                  const std::vector<std::int16_t>& stereoSamples, int rateHz) {
-  const std::string bytes = wavFileBytes(stereoSamples, rateHz);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    throw std::runtime_error("cannot write " + file.string());
+}  // namespace
+
+WavWriter::WavWriter(const std::filesystem::path& file, int rateHz, std::uint64_t maxFileBytes)
+    : file_(file),
+      out_(file, std::ios::binary | std::ios::trunc),
+      rateHz_(rateHz),
+      maxFrames_(std::min(maxFileBytes, kMaxFileBytes) < kHeaderBytes
+                     ? 0
+                     : (std::min(maxFileBytes, kMaxFileBytes) - kHeaderBytes) / kFrameBytes) {
+  const std::string bytes = header(0, rateHz_);
+  out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WavWriter::append(const std::int16_t* stereo, std::size_t frames) {
+  const std::uint64_t room = maxFrames_ - frames_;
+  if (frames > room) {
+    frames = static_cast<std::size_t>(room);
+    full_ = true;
   }
+  std::string bytes;
+  bytes.reserve(frames * kFrameBytes);
+  for (std::size_t i = 0; i < frames * kChannels; ++i) {
+    appendLittleEndian(bytes, static_cast<std::uint16_t>(stereo[i]), kBytesPerSample);
+  }
+  out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  frames_ += frames;
+}
+
+void WavWriter::finish() {
+  const std::string bytes = header(static_cast<std::uint32_t>(frames_ * kFrameBytes), rateHz_);
+  out_.seekp(0);
+  out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out_.close();
+  if (!out_) throw std::runtime_error("cannot write " + file_.string());
 }
 
 }  // namespace quill

@@ -31,9 +31,9 @@ CpuRegisters callEntry(Pc& pc, SoundDriver& driver, int entry, CpuRegisters regi
   return registers;
 }
 
-// Whether what was read is an image our driver can run: its settings, every
-// entry's record and the parameter block inside the bytes read, the block on
-// a word boundary.
+// Whether what was read is an image our driver can run: its settings record
+// whole and every ranged word in range, every entry's record and the
+// parameter block inside the bytes read, the block on a word boundary.
 bool isValidImage(const SoundDriver& driver) {
   const std::uint8_t* bytes = driver.driverImage;
   const std::size_t count = driver.bytesRead;
@@ -43,6 +43,10 @@ bool isValidImage(const SoundDriver& driver) {
   const std::size_t block = driver.parameterBlockOffset;
   if (block % 2 != 0 || block > count || count - block < image::kParameterBlockBytes) return false;
   if (image::readWord(bytes + image::SettingsOffsets::parameterBlock) != block) return false;
+  if (block < image::kSettingsBytes || !image::settingsInRange(bytes) ||
+      !image::initialParametersInRange(bytes, block)) {
+    return false;
+  }
   for (int k = 0; k < image::kEntryCount; ++k) {
     if (!image::isEntryRecord(bytes, count, driver.entryOffsets[static_cast<std::size_t>(k)], k)) return false;
   }

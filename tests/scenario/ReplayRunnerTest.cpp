@@ -33,6 +33,9 @@ TEST(ReplayRunner, BadScriptLineExits64WithItsLineNumber) {
       {"100 mouse 10", "mouse takes x and y"},
       {"100 snap ../outside", "bad snap name"},
       {"100 snap", "snap takes one name"},
+      {"100 snap tab\there", "snap takes one name"},
+      {"100 snap bell\x07", "bad snap name \"bell\\x07\""},
+      {"100 snap a\\b", "bad snap name"},
   };
   for (const BadLine& c : cases) {
     SCOPED_TRACE(c.line);
@@ -67,6 +70,96 @@ TEST(ReplayRunner, BadOptionsExit64) {
     EXPECT_EQ(run.exitStatus(), 64);
     EXPECT_NE(run.errorOutput().find("quill-replay: "), std::string::npos) << run.errorOutput();
   }
+}
+
+TEST(ReplayRunner, ScriptsThatCannotBeReadOrAreTooLargeExit64) {
+  const std::string largest = "#" + std::string((16u << 20) - 2, 'x') + "\n";  // 16 MiB exactly
+  struct Case {
+    const char* what;
+    std::string script;
+    std::vector<std::string> arguments;
+    int status;
+    const char* messagePart;
+  };
+  const Case cases[] = {
+      {"16 MiB", largest, {"script.txt", "--out", "out", "--until", "100"}, 124, ""},
+      {"a byte over 16 MiB", largest + "#", {"script.txt", "--out", "out", "--until", "100"}, 64, "larger than 16 MiB"},
+      {"an endless file", "", {"/dev/zero", "--out", "out"}, 64, "larger than 16 MiB"},
+      {"a folder", "", {".", "--out", "out"}, 64, "cannot read script \".\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReplayRun run = runReplayCommand(c.script, c.arguments);
+    EXPECT_EQ(run.exitStatus(), c.status) << run.errorOutput();
+    EXPECT_NE(run.errorOutput().find(c.messagePart), std::string::npos) << run.errorOutput();
+  }
+}
+
+TEST(ReplayRunner, MessagesQuoteAtMost60CharactersOfTheOffendingText) {
+  const std::string junk = std::string(100'000, 'j') + "\x1B[2J";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"script.txt", "--out", "out", "--until", junk},
+        std::vector<std::string>{"script.txt", "--out", "out", "--" + junk},
+        std::vector<std::string>{"\x1B[2J" + junk, "--out", "out"}}) {
+    const ReplayRun run = runReplayCommand("100 " + junk + "\n", arguments);
+    EXPECT_EQ(run.exitStatus(), 64);
+    const std::string& message = run.errorOutput();
+    EXPECT_LT(message.size(), 400u) << message.substr(0, 400);
+    EXPECT_EQ(message.find('\x1B'), std::string::npos) << message.substr(0, 400);
+    EXPECT_NE(message.find("\"..."), std::string::npos) << message.substr(0, 400);
+  }
+  const ReplayRun run = runReplay("100 " + junk + "\n");
+  EXPECT_EQ(run.exitStatus(), 64);
+  EXPECT_NE(run.errorOutput().find("script.txt:1: unknown command \"" + std::string(60, 'j') + "\"...\n"),
+            std::string::npos)
+      << run.errorOutput().substr(0, 400);
+}
+
+TEST(ReplayRunner, ACrOnlyScriptIsReadLineByLine) {
+  const ReplayRun run = runReplay("# made on an old machine\r100 snap first\r200 snap second\r", {"--until", "300"});
+  EXPECT_EQ(run.exitStatus(), 124) << run.errorOutput();
+  EXPECT_TRUE(fs::exists(run.outDir() / "first.png"));
+  EXPECT_TRUE(fs::exists(run.outDir() / "second.png"));
+}
+
+TEST(ReplayRunner, ATimePastADayNeedsAnUntilThatLong) {
+  struct Case {
+    const char* script;
+    std::vector<std::string> until;
+    int status;
+  };
+  // The break ends the program at once; the snap then waits for nothing.
+  const Case cases[] = {
+      {"100 break\n86400000 snap day\n", {}, 255},
+      {"100 break\n86400000.001 snap day\n", {}, 64},
+      {"100 break\n86400001 snap day\n", {"--until", "86400000"}, 64},
+      {"100 break\n86400001 snap day\n", {"--until", "86400001"}, 255},
+      {"100 break\n999999999999 snap years\n", {"--until", "5000"}, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const ReplayRun run = runReplay(c.script, c.until);
+    EXPECT_EQ(run.exitStatus(), c.status) << run.errorOutput();
+    if (c.status == 64) {
+      EXPECT_NE(run.errorOutput().find("script.txt:2: a time past 24 hours"), std::string::npos) << run.errorOutput();
+    }
+  }
+}
+
+TEST(ReplayRunner, AKilledRunLeavesATraceOfWholeLines) {
+  // Into the menu, where the run would go on for a day of virtual time; killed
+  // as soon as the trace shows the music started.
+  const std::string script = "7000 key n\n7050 key Enter\n";
+  const ReplayRun run = runReplayKilledWhen(script, {"--until", "86400000"}, [](const fs::path& out) {
+    const fs::path file = out / "trace.jsonl";
+    return fs::exists(file) && readFileBytes(file).find("\"driverPlay\"") != std::string::npos;
+  });
+  EXPECT_EQ(run.exitStatus(), 128 + 9) << run.errorOutput();
+  const std::string text = readFileBytes(run.outDir() / "trace.jsonl");
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  const std::vector<TraceRecord> trace = run.trace();  // throws on a line that is not whole JSON
+  EXPECT_TRUE(std::any_of(trace.begin(), trace.end(), [](const TraceRecord& r) { return r.op == "driverPlay"; }));
 }
 
 TEST(ReplayRunner, TimeLimitExits124AndTheAudioLastsUntilIt) {

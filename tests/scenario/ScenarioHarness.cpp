@@ -1,15 +1,18 @@
 #include "ScenarioHarness.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace quill::scenario {
 namespace {
@@ -238,9 +241,8 @@ void writeFile(const fs::path& file, std::string_view text) {
   if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
-// Runs the program in `folder` with stderr into errorFile; its exit status,
-// or 128 + the signal that ended it.
-int runProgram(const fs::path& folder, const std::vector<std::string>& argv, const fs::path& errorFile) {
+// Starts the program in `folder` with stderr into errorFile; its process id.
+pid_t startProgram(const fs::path& folder, const std::vector<std::string>& argv, const fs::path& errorFile) {
   std::vector<char*> pointers;
   for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
   pointers.push_back(nullptr);
@@ -258,12 +260,24 @@ int runProgram(const fs::path& folder, const std::vector<std::string>& argv, con
     (void)!write(STDERR_FILENO, failure.data(), failure.size());
     _exit(127);
   }
-  int waitStatus = 0;
-  while (waitpid(child, &waitStatus, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
-  }
+  return child;
+}
+
+// The exit status of a wait's result, or 128 + the signal that ended it.
+int exitStatusOf(int waitStatus) {
   if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
   return WEXITSTATUS(waitStatus);
+}
+
+// Waits for the child; with `noHang`, nullopt while it is still running.
+std::optional<int> waitProgram(pid_t child, bool noHang = false) {
+  int waitStatus = 0;
+  for (;;) {
+    const pid_t got = waitpid(child, &waitStatus, noHang ? WNOHANG : 0);
+    if (got == child) return exitStatusOf(waitStatus);
+    if (got == 0) return std::nullopt;
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
 }
 
 }  // namespace
@@ -433,7 +447,30 @@ ReplayRun runReplayCommand(std::string_view scriptText, const std::vector<std::s
   std::vector<std::string> argv = {QUILL_REPLAY_EXECUTABLE};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   const fs::path errorFile = run.folder() / "stderr.txt";
-  run.exitStatus_ = runProgram(run.folder(), argv, errorFile);
+  run.exitStatus_ = *waitProgram(startProgram(run.folder(), argv, errorFile));
+  run.errorOutput_ = readFileBytes(errorFile);
+  return run;
+}
+
+ReplayRun runReplayKilledWhen(std::string_view scriptText, const std::vector<std::string>& arguments,
+                              const std::function<bool(const std::filesystem::path&)>& ready) {
+  ReplayRun run(makeRunFolder());
+  writeFile(run.folder() / "script.txt", scriptText);
+  std::vector<std::string> argv = {QUILL_REPLAY_EXECUTABLE, "script.txt", "--out", "out"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const fs::path errorFile = run.folder() / "stderr.txt";
+  const pid_t child = startProgram(run.folder(), argv, errorFile);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  std::optional<int> status;
+  while (!(status = waitProgram(child, /*noHang=*/true))) {
+    if (ready(run.outDir()) || std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      status = waitProgram(child);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  run.exitStatus_ = *status;
   run.errorOutput_ = readFileBytes(errorFile);
   return run;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -87,6 +88,8 @@ class ReplayRun {
 
  private:
   friend ReplayRun runReplayCommand(std::string_view, const std::vector<std::string>&);
+  friend ReplayRun runReplayKilledWhen(std::string_view, const std::vector<std::string>&,
+                                       const std::function<bool(const std::filesystem::path&)>&);
   explicit ReplayRun(std::filesystem::path folder) : folder_(std::move(folder)) {}
   std::filesystem::path folder_;
   int exitStatus_ = -1;
@@ -102,5 +105,11 @@ ReplayRun runReplay(std::string_view scriptText, const std::vector<std::string>&
 // `quill-replay ARGUMENTS...`; script.txt is written as before and outDir()
 // names the folder "out" whether or not the arguments use it.
 ReplayRun runReplayCommand(std::string_view scriptText, const std::vector<std::string>& arguments);
+
+// runReplay, killed with SIGKILL as soon as `ready` holds for the out folder
+// (checked every few milliseconds, for at most a minute), unless it ends
+// first; exitStatus() is then 137.
+ReplayRun runReplayKilledWhen(std::string_view scriptText, const std::vector<std::string>& arguments,
+                              const std::function<bool(const std::filesystem::path&)>& ready);
 
 }  // namespace quill::scenario

@@ -2,13 +2,16 @@
 // which driver calls each answer leads to, the module missing, the data file
 // missing or broken, the volume ramp, and the sound that comes out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "ScenarioHarness.h"
+#include "driver/ImageFormat.h"
 
 namespace quill::scenario {
 namespace {
@@ -163,6 +166,115 @@ TEST_F(DataFolder, ATruncatedDataFileIsNeverRun) {
     EXPECT_EQ(run.exitStatus(), c.status) << c.keep << " bytes";
     EXPECT_EQ(driverCalls(run.trace()), std::vector<std::string>{}) << c.keep << " bytes";
   }
+}
+
+// A FIFO never makes the run wait, and a link leading out of the folder is
+// not followed: the data file stops the run with its DOS error, the module is
+// not found.
+TEST_F(DataFolder, AFifoOrALinkOutOfTheFolderIsRefusedWithoutWaiting) {
+  const std::filesystem::path outside = folder_.string() + "-outside";
+  std::filesystem::create_directories(outside);
+  std::filesystem::copy_file(builtDataFolder() / "QUILLDAT.DAT", outside / "QUILLDAT.DAT");
+  std::filesystem::copy_file(builtDataFolder() / "Music.mod", outside / "Music.mod");
+  enum class Kind { Fifo, LinkOut };
+  struct Case {
+    const char* special;  // the file made special; the other is copied
+    Kind kind;
+    int status;
+  };
+  for (const Case c : {Case{"QUILLDAT.DAT", Kind::Fifo, 5}, Case{"QUILLDAT.DAT", Kind::LinkOut, 2},
+                       Case{"Music.mod", Kind::Fifo, 0}, Case{"Music.mod", Kind::LinkOut, 0}}) {
+    const std::string what = std::string(c.special) + (c.kind == Kind::Fifo ? " as a FIFO" : " linked out");
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    for (const char* name : {"QUILLDAT.DAT", "Music.mod"}) {
+      if (std::string_view(name) != c.special) copy(name);
+    }
+    const std::filesystem::path special = folder_ / c.special;
+    if (c.kind == Kind::Fifo) {
+      ASSERT_EQ(mkfifo(special.c_str(), 0644), 0) << what;
+    } else {
+      std::filesystem::create_symlink(outside / c.special, special);
+    }
+    const ReplayRun run = runReplay(typed("n Enter") + "9000 snap end\n", {"--data", folder_.string()});
+    EXPECT_EQ(run.exitStatus(), c.status) << what << run.errorOutput();
+    if (c.status != 0) {
+      EXPECT_EQ(driverCalls(run.trace()), std::vector<std::string>{}) << what;
+      continue;
+    }
+    bool found = false;
+    for (const std::u32string& row : run.snapText("end")) found |= row.rfind(U"Module Not Found", 0) == 0;
+    EXPECT_TRUE(found) << what;
+  }
+  std::filesystem::remove_all(outside);
+}
+
+// How a run on a damaged data file ended: refused with the invalid-image
+// error before anything was shown, or playing the music; anything else
+// (the music refused with "Module Not Found") is a fault.
+enum class DamagedEnd { Refused, Played, Other };
+
+DamagedEnd runOnDataFile(const std::filesystem::path& folder, const std::string& dataFile, std::string& detail) {
+  std::ofstream(folder / "QUILLDAT.DAT", std::ios::binary | std::ios::trunc) << dataFile;
+  const ReplayRun run = runReplay(typed("n Enter") + "9000 snap end\n9100 break\n", {"--data", folder.string()});
+  const std::vector<TraceRecord> trace = run.trace();
+  const std::vector<std::string> calls = driverCalls(trace);
+  const bool shown = std::any_of(trace.begin(), trace.end(), [](const TraceRecord& r) { return r.op == "fadePalette"; });
+  detail = "status " + std::to_string(run.exitStatus()) + run.errorOutput();
+  if (run.exitStatus() == 209 && calls.empty() && !shown) return DamagedEnd::Refused;
+  const bool played = std::find(calls.begin(), calls.end(), "driverPlay") != calls.end();
+  bool notFound = false;  // the text is snapped only while the screen is in text mode
+  if (std::filesystem::exists(run.outDir() / "end.txt")) {
+    for (const std::u32string& row : run.snapText("end")) notFound |= row.rfind(U"Module Not Found", 0) == 0;
+  }
+  return run.exitStatus() == 255 && played && !notFound ? DamagedEnd::Played : DamagedEnd::Other;
+}
+
+// The data file with one word of the plain image replaced, scrambled as packed.
+std::string withPlainWord(std::string file, std::size_t imageOffset, std::uint16_t value) {
+  namespace image = driver_image;
+  const auto words = static_cast<std::uint32_t>(std::min(file.size() - image::kHeaderBytes, image::kMaxImageBytes) / 2);
+  const std::uint16_t stored = image::scrambleWord(value, static_cast<std::uint32_t>(imageOffset / 2), words);
+  file[image::kHeaderBytes + imageOffset] = static_cast<char>(stored & 0xFF);
+  file[image::kHeaderBytes + imageOffset + 1] = static_cast<char>(stored >> 8);
+  return file;
+}
+
+TEST_F(DataFolder, ADriverImageWithASettingOutOfRangeStopsBeforeAnythingIsShown) {
+  copy("Music.mod");
+  const std::string whole = readFileBytes(builtDataFolder() / "QUILLDAT.DAT");
+  using Field = driver_image::SettingsOffsets;
+  struct Case {
+    const char* what;
+    std::size_t offset;
+    std::uint16_t value;
+    DamagedEnd end;
+  };
+  for (const Case& c : {Case{"version 2", Field::version, 2, DamagedEnd::Refused},
+                        Case{"card rate 7999 Hz", Field::cardRateHz, 7999, DamagedEnd::Refused},
+                        Case{"card rate 48001 Hz", Field::cardRateHz, 48001, DamagedEnd::Refused},
+                        Case{"card rate 8000 Hz", Field::cardRateHz, 8000, DamagedEnd::Played},
+                        Case{"card rate 48000 Hz", Field::cardRateHz, 48000, DamagedEnd::Played}}) {
+    std::string detail;
+    EXPECT_EQ(runOnDataFile(folder_, withPlainWord(whole, c.offset, c.value), detail), c.end) << c.what << ": " << detail;
+  }
+}
+
+TEST_F(DataFolder, EverySingleBitFlipOfTheDriverSettingsIsRefusedOrPlays) {
+  copy("Music.mod");
+  const std::string whole = readFileBytes(builtDataFolder() / "QUILLDAT.DAT");
+  int refused = 0;
+  for (std::size_t bit = 0; bit < 8 * driver_image::kSettingsBytes; ++bit) {
+    std::string damaged = whole;
+    damaged[driver_image::kHeaderBytes + bit / 8] ^= static_cast<char>(1 << (bit % 8));
+    std::string detail;
+    const DamagedEnd end = runOnDataFile(folder_, damaged, detail);
+    EXPECT_NE(end, DamagedEnd::Other) << "bit " << bit << " of the settings record: " << detail;
+    refused += end == DamagedEnd::Refused;
+  }
+  // A flip of the magic, the version, the image length or the parameter block's
+  // offset is refused whatever the bit: at least those 64 flips.
+  EXPECT_GE(refused, 64);
 }
 
 // Root mean square of the 16-bit stereo samples between two times.

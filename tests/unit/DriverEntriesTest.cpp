@@ -148,15 +148,15 @@ struct DriverImageBlock {
 
 TEST(DriverImageRecords, AnEntryLeadsToItsSettingsAndParameterBlock) {
   DriverImageBlock block;
-  block.put(image::SettingsOffsets::stereoSeparation, 250);
-  block.put(image::SettingsOffsets::levelWindowFrames, 0);
+  block.put(image::SettingsOffsets::stereoSeparation, 100);
+  block.put(image::SettingsOffsets::levelWindowFrames, 1);
   for (int k = 0; k < 6; ++k) {
     const std::optional<driver::EntryCall> call = driver::readEntryCall(block.entry(k));
     ASSERT_TRUE(call.has_value()) << k;
     EXPECT_EQ(static_cast<int>(call->entry), k);
     EXPECT_EQ(call->settings.cardRateHz, 44100);
-    EXPECT_EQ(call->settings.stereoSeparationPercent, 100) << "separation is at most 100 percent";
-    EXPECT_EQ(call->settings.levelWindowFrames, 1) << "a level looks at one frame at least";
+    EXPECT_EQ(call->settings.stereoSeparationPercent, 100);
+    EXPECT_EQ(call->settings.levelWindowFrames, 1);
     call->parameters.store(3, 0xBEEF);
     EXPECT_EQ(block.bytes[DriverImageBlock::kParameters + 6], 0xEF);
     EXPECT_EQ(block.bytes[DriverImageBlock::kParameters + 7], 0xBE);
@@ -184,6 +184,9 @@ TEST(DriverImageRecords, BytesThatAreNoDriverImageAreRefused) {
        [](DriverImageBlock& i) { i.put(image::SettingsOffsets::parameterBlock, DriverImageBlock::kBytes - 18); }},
       {"card rate too low", [](DriverImageBlock& i) { i.put(image::SettingsOffsets::cardRateHz, 7999); }},
       {"card rate too high", [](DriverImageBlock& i) { i.put(image::SettingsOffsets::cardRateHz, 48001); }},
+      {"stereo separation over 100",
+       [](DriverImageBlock& i) { i.put(image::SettingsOffsets::stereoSeparation, 101); }},
+      {"level window of no frames", [](DriverImageBlock& i) { i.put(image::SettingsOffsets::levelWindowFrames, 0); }},
   };
   for (const Case& c : cases) {
     DriverImageBlock block;

@@ -74,6 +74,20 @@ TEST(ReplayScript, SkipsCommentsAndBlankLinesButCountsThem) {
   EXPECT_EQ(parseReplayScript("# nothing\n").lastTimeUs(), 0u);
 }
 
+TEST(ReplayScript, LinesEndWithLfCrLfOrALoneCr) {
+  const ReplayScript script = parseReplayScript("0 key a\r100 key b\r\n\r200 key c\n\n300 snap d");
+  ASSERT_EQ(script.commands.size(), 4u);
+  const int lines[] = {1, 2, 4, 6};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(script.commands[i].lineNumber, lines[i]) << i;
+  EXPECT_EQ(script.commands[3].snapName, "d");
+  try {
+    parseReplayScript("0 key a\r\r5 jump\r");
+    ADD_FAILURE() << "accepted";
+  } catch (const ScriptError& error) {
+    EXPECT_EQ(error.lineNumber, 3);
+  }
+}
+
 struct BadScript {
   const char* text;
   int lineNumber;
@@ -110,6 +124,8 @@ TEST(ReplayScript, RefusesBadLinesWithTheirNumber) {
       {"0 snap ../escape\n", 1, "bad snap name"},
       {"0 snap a/b\n", 1, "bad snap name"},
       {"0 snap ..\n", 1, "bad snap name"},
+      {"0 snap a\x01" "b\n", 1, "bad snap name \"a\\x01b\""},
+      {"0 jump\x7F\x1B[2J\n", 1, "unknown command \"jump\\x7F\\x1B[2J\""},
       {"0 snap\n", 1, "snap takes one name"},
       {"0 snap a\n1 snap a\n", 2, "used twice"},
       {"0 break now\n", 1, "break takes nothing more"},
@@ -133,12 +149,39 @@ TEST(ReplayScript, KeyReleasedCanBeHeldAgain) {
 }
 
 TEST(ReplayScript, SnapNames) {
-  for (const char* good : {"a", "menu.1", "x-y_z", ".hidden"}) {
+  const std::string longest(kMaxSnapNameBytes, 'n');
+  for (const std::string& good : {std::string("a"), std::string("menu.1"), std::string("x-y_z"),
+                                  std::string(".hidden"), std::string("caf\xC3\xA9"), longest}) {
     EXPECT_TRUE(isValidSnapName(good)) << good;
   }
-  for (const char* bad : {"", ".", "..", "a..b", "a/b", "/abs", "a\\b", "tab\there"}) {
+  for (const std::string& bad : {std::string(""), std::string("."), std::string(".."), std::string("a..b"),
+                                 std::string("a/b"), std::string("/abs"), std::string("a\\b"),
+                                 std::string("tab\there"), std::string("del\x7F"), longest + "n"}) {
     EXPECT_FALSE(isValidSnapName(bad)) << bad;
   }
+}
+
+TEST(ReplayScript, QuotedTextIsShortAndPrintable) {
+  const std::string sixty(60, 'x');
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"plain", "\"plain\""},
+      {"", "\"\""},
+      {sixty, "\"" + sixty + "\""},
+      {sixty + "y", "\"" + sixty + "\"..."},
+      {"tab\tcr\rlf\nbell\x07" "del\x7F", "\"tab\\tcr\\rlf\\nbell\\x07del\\x7F\""},
+      {"say \"hi\" \\ bye", "\"say \\\"hi\\\" \\\\ bye\""},
+      {std::string(59, 'x') + "\xC3\xA9\xC3\xA9", "\"" + std::string(59, 'x') + "\xC3\xA9\"..."},  // whole characters
+      {std::string(1 << 20, '\x01'), "\"" + [] {
+         std::string escapes;
+         for (int i = 0; i < 60; ++i) escapes += "\\x01";
+         return escapes;
+       }() + "\"..."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quoteForMessage(c.text), c.expected) << c.expected;
 }
 
 TEST(ReplayScript, MillisecondsAsMicroseconds) {

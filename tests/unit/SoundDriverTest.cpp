@@ -142,6 +142,15 @@ TEST_F(DriverLoader, FailuresStopWithTheirRunTimeErrors) {
   tools::DriverDescription description;
   std::vector<std::uint8_t> plain = tools::layOutDriverImage(description);
   plain[image::kSettingsBytes + 2] = 5;  // entry 0's record names entry 5
+  // The image packed with one plain word changed (an offset from its start).
+  auto withImageWord = [&](std::size_t at, std::uint16_t value) {
+    std::vector<std::uint8_t> bytes = tools::layOutDriverImage(description);
+    bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
+    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+    return tools::packDataFile(tools::imageOffsets(), bytes);
+  };
+  using Field = image::SettingsOffsets;
+  const std::size_t parameters = tools::imageOffsets()[6];
   struct Case {
     const char* what;
     std::vector<std::uint8_t> file;
@@ -157,6 +166,16 @@ TEST_F(DriverLoader, FailuresStopWithTheirRunTimeErrors) {
       {"parameter block outside", withWord(12, 60), kRuntimeInvalidDriverImage},
       {"entry record missing", withWord(2, 0), kRuntimeInvalidDriverImage},
       {"entry record of another entry", tools::packDataFile(tools::imageOffsets(), plain), kRuntimeInvalidDriverImage},
+      {"settings magic", withImageWord(Field::magic, 0x5851), kRuntimeInvalidDriverImage},
+      {"version 0", withImageWord(Field::version, 0), kRuntimeInvalidDriverImage},
+      {"version 2", withImageWord(Field::version, 2), kRuntimeInvalidDriverImage},
+      {"card rate 7999 Hz", withImageWord(Field::cardRateHz, 7999), kRuntimeInvalidDriverImage},
+      {"card rate 48001 Hz", withImageWord(Field::cardRateHz, 48001), kRuntimeInvalidDriverImage},
+      {"stereo separation 101", withImageWord(Field::stereoSeparation, 101), kRuntimeInvalidDriverImage},
+      {"level window 0", withImageWord(Field::levelWindowFrames, 0), kRuntimeInvalidDriverImage},
+      {"initial volume 65", withImageWord(parameters + 2 * 5, 65), kRuntimeInvalidDriverImage},
+      {"initial level 4 of 65", withImageWord(parameters + 2 * 9, 65), kRuntimeInvalidDriverImage},
+      {"parameter block over the settings", withWord(12, 8), kRuntimeInvalidDriverImage},
   };
   for (const Case& c : cases) {
     writeDataFile(c.file);
@@ -171,6 +190,30 @@ TEST_F(DriverLoader, FailuresStopWithTheirRunTimeErrors) {
     EXPECT_FALSE(loaded) << c.what;
   }
   EXPECT_TRUE(code_.entries.empty()) << "nothing of a bad image ran";
+}
+
+TEST_F(DriverLoader, EveryRangedWordLoadsAtBothEndsOfItsRange) {
+  for (const image::WordRange& range : image::kWordRanges) {
+    for (const std::uint16_t value : {range.min, range.max}) {
+      std::vector<std::uint8_t> plain = tools::layOutDriverImage({});
+      const std::size_t at = range.offset + (range.inParameterBlock ? tools::imageOffsets()[6] : 0);
+      plain[at] = static_cast<std::uint8_t>(value & 0xFF);
+      plain[at + 1] = static_cast<std::uint8_t>(value >> 8);
+      writeDataFile(tools::packDataFile(tools::imageOffsets(), plain));
+      SoundDriver driver;
+      EXPECT_EQ(run([&](Pc& pc) { driverLoad(pc, driver, "QUILLDAT.DAT"); }), 0) << range.name << " " << value;
+      EXPECT_TRUE(driver.driverLoaded) << range.name << " " << value;
+    }
+  }
+}
+
+TEST(DriverPacker, RefusesAWordOutsideItsRange) {
+  tools::DriverDescription description;
+  description.cardRateHz = 48001;
+  EXPECT_THROW(tools::layOutDriverImage(description), std::runtime_error);
+  description = {};
+  description.parameters[6] = 65;
+  EXPECT_THROW(tools::layOutDriverImage(description), std::runtime_error);
 }
 
 TEST_F(DriverLoader, MissingFileDirectoryAndFullHeap) {

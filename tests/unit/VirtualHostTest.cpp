@@ -68,7 +68,11 @@ class VirtualHostTest : public ::testing::Test {
   void start(std::string_view scriptText, std::uint64_t untilUs = 100'000'000, bool recordAudio = false) {
     VirtualHost::Settings settings;
     settings.untilUs = untilUs;
-    settings.recordAudio = recordAudio;
+    if (recordAudio) {
+      settings.recordAudio = [this](const std::int16_t* stereo, std::size_t frames) {
+        recorded_.insert(recorded_.end(), stereo, stereo + 2 * frames);
+      };
+    }
     host_ = std::make_unique<VirtualHost>(
         parseReplayScript(scriptText), files_,
         [this](const std::string& name, const VgaState&, std::uint64_t timeUs) {
@@ -87,6 +91,7 @@ class VirtualHostTest : public ::testing::Test {
   std::unique_ptr<VirtualHost> host_;
   std::unique_ptr<RecordingMachine> machine_;
   std::vector<Snap> snaps_;
+  std::vector<std::int16_t> recorded_;  // the audio, when recorded
 };
 
 using Events = std::vector<RecordingMachine::Event>;
@@ -240,10 +245,10 @@ TEST_F(VirtualHostTest, PullsAudioForExactlyTheElapsedTime) {
   const std::size_t expectedFrames[] = {11, 22, 33, 44};
   for (std::size_t frames : expectedFrames) {
     host().poll(false);
-    EXPECT_EQ(host().recordedAudio().size(), 2 * frames);
+    EXPECT_EQ(recorded_.size(), 2 * frames);
   }
   host().waitUntil(3'000'000);
-  const std::vector<std::int16_t>& audio = host().recordedAudio();
+  const std::vector<std::int16_t>& audio = recorded_;
   ASSERT_EQ(audio.size(), 2u * 132'300);
   for (std::size_t frame = 0; frame < audio.size() / 2; frame += 997) {
     ASSERT_EQ(audio[2 * frame], static_cast<std::int16_t>(frame));
@@ -255,7 +260,7 @@ TEST_F(VirtualHostTest, AudioIsPulledEvenWhenNotRecorded) {
   start("");
   host().waitUntil(1'000'000);
   EXPECT_EQ(machine_->framesRendered, 44'100);
-  EXPECT_TRUE(host().recordedAudio().empty());
+  EXPECT_TRUE(recorded_.empty());
 }
 
 TEST_F(VirtualHostTest, AfterTheEndOnlySnapsRun) {

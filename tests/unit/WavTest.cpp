@@ -1,13 +1,19 @@
 #include "host/Wav.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace quill {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::uint32_t littleEndian(const std::string& bytes, std::size_t offset, int size) {
   std::uint32_t value = 0;
@@ -17,9 +23,26 @@ std::uint32_t littleEndian(const std::string& bytes, std::size_t offset, int siz
   return value;
 }
 
-TEST(Wav, HeaderDescribesSixteenBitStereoPcm) {
-  const std::vector<std::int16_t> samples = {0, -1, 32767, -32768, 0x1234, 0x00FF};
-  const std::string bytes = wavFileBytes(samples, 44100);
+class WavFile : public ::testing::Test {
+ protected:
+  void TearDown() override { fs::remove(file_); }
+  std::string contents() const {
+    std::ifstream in(file_, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  fs::path file_ = fs::temp_directory_path() / ("quill-wav-" + std::to_string(getpid()) + ".wav");
+};
+
+TEST_F(WavFile, HeaderDescribesSixteenBitStereoPcmAndTheFramesFollowAsAppended) {
+  WavWriter wav(file_, 44100);
+  const std::vector<std::int16_t> first = {0, -1, 32767, -32768};
+  const std::vector<std::int16_t> second = {0x1234, 0x00FF};
+  wav.append(first.data(), 2);
+  wav.append(second.data(), 1);
+  wav.finish();
+  const std::string bytes = contents();
   ASSERT_EQ(bytes.size(), 44u + 12u);
   EXPECT_EQ(bytes.substr(0, 4), "RIFF");
   EXPECT_EQ(littleEndian(bytes, 4, 4), 36u + 12u);
@@ -38,15 +61,57 @@ TEST(Wav, HeaderDescribesSixteenBitStereoPcm) {
   EXPECT_EQ(bytes.substr(44), expectedData);
 }
 
-TEST(Wav, EmptyAudioIsAValidFile) {
-  const std::string bytes = wavFileBytes({}, 44100);
+TEST_F(WavFile, EmptyAudioIsAValidFile) {
+  WavWriter wav(file_, 44100);
+  wav.finish();
+  const std::string bytes = contents();
   ASSERT_EQ(bytes.size(), 44u);
   EXPECT_EQ(littleEndian(bytes, 4, 4), 36u);
   EXPECT_EQ(littleEndian(bytes, 40, 4), 0u);
 }
 
-TEST(Wav, RefusesAnOddSampleCount) {
-  EXPECT_THROW(wavFileBytes({1, 2, 3}, 44100), std::invalid_argument);
+// The size limit, made small: the file stops at the last whole frame within it.
+TEST_F(WavFile, StopsAtTheLastWholeFrameWithinTheLimit) {
+  struct Case {
+    std::uint64_t limit;
+    std::size_t appended;  // frames, in appends of 4
+    std::uint64_t kept;
+    bool full;
+  };
+  const Case cases[] = {
+      {44 + 4 * 10, 8, 8, false},      // room to spare
+      {44 + 4 * 10, 10, 10, false},    // exactly filled
+      {44 + 4 * 10, 11, 10, true},     // one frame over
+      {44 + 4 * 10 + 3, 20, 10, true},  // a part frame of room is no room
+      {44, 4, 0, true},                // the header alone
+      {10, 4, 0, true},                // not even that: no audio, still a header
+  };
+  std::vector<std::int16_t> audio(2 * 20);
+  for (std::size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<std::int16_t>(i + 1);
+  for (const Case& c : cases) {
+    const std::string what = "limit " + std::to_string(c.limit) + ", " + std::to_string(c.appended) + " frames";
+    WavWriter wav(file_, 44100, c.limit);
+    for (std::size_t at = 0; at < c.appended; at += 4) {
+      wav.append(audio.data() + 2 * at, std::min<std::size_t>(4, c.appended - at));
+    }
+    EXPECT_EQ(wav.frames(), c.kept) << what;
+    EXPECT_EQ(wav.full(), c.full) << what;
+    wav.finish();
+    const std::string bytes = contents();
+    ASSERT_EQ(bytes.size(), 44 + 4 * c.kept) << what;
+    EXPECT_EQ(littleEndian(bytes, 4, 4), 36 + 4 * c.kept) << what;
+    EXPECT_EQ(littleEndian(bytes, 40, 4), 4 * c.kept) << what;
+    if (c.kept > 0) {
+      EXPECT_EQ(littleEndian(bytes, 44 + 4 * c.kept - 2, 2), 2 * c.kept) << what << ": the last frame kept";
+    }
+  }
+}
+
+TEST_F(WavFile, AFileThatCannotBeWrittenIsReportedAtTheEnd) {
+  WavWriter wav(file_ / "no-such-folder" / "out.wav", 44100);
+  const std::int16_t frame[2] = {1, 2};
+  wav.append(frame, 1);
+  EXPECT_THROW(wav.finish(), std::runtime_error);
 }
 
 }  // namespace

@@ -102,6 +102,15 @@ std::vector<std::uint8_t> layOutDriverImage(const DriverDescription& description
   for (std::size_t i = 0; i < description.parameters.size(); ++i) {
     putWord(bytes, kParameterBlockOffset + 2 * i, description.parameters[i]);
   }
+  // The loader refuses an image with a word out of range; never pack one.
+  for (const image::WordRange& range : image::kWordRanges) {
+    if (!image::wordInRange(range, bytes.data(), kParameterBlockOffset)) {
+      const std::uint16_t value =
+          image::readWord(bytes.data() + range.offset + (range.inParameterBlock ? kParameterBlockOffset : 0));
+      throw std::runtime_error(std::string("the ") + range.name + " " + std::to_string(value) + " is outside " +
+                               std::to_string(range.min) + ".." + std::to_string(range.max));
+    }
+  }
   return bytes;
 }
 
