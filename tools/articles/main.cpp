@@ -42,14 +42,8 @@ constexpr const char* kUsage =
 
 Options parseOptions(int argc, char** argv) {
   Options options;
-  std::vector<char*> valued{argv[0]};
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--check") {
-      options.checkOnly = true;
-    } else {
-      valued.push_back(argv[i]);
-    }
-  }
+  std::vector<char*> valued(argv, argv + argc);
+  options.checkOnly = takeFlag(valued, "--check");
   readOptionValues(static_cast<int>(valued.size()), valued.data(),
                    {{"--layout", &options.layoutPath},
                     {"--dir", &options.directory},

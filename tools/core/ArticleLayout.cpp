@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "core/LayoutWords.h"
 #include "core/SourceError.h"
 #include "core/TextPack.h"
 #include "host/Cp437.h"
@@ -13,15 +14,6 @@ namespace quill::tools {
 namespace {
 
 constexpr int kMenuSections = 10;
-
-std::vector<std::string> wordsOf(std::string_view line) {
-  std::istringstream in{std::string(line.substr(0, line.find('#')))};
-  std::vector<std::string> words;
-  for (std::string word; in >> word;) {
-    words.push_back(word);
-  }
-  return words;
-}
 
 std::vector<std::string> splitAtCommas(const std::string& text) {
   std::vector<std::string> parts;
@@ -33,17 +25,6 @@ std::vector<std::string> splitAtCommas(const std::string& text) {
   return parts;
 }
 
-int parseNumber(const std::string& word, int low, int high, int fileLine, const std::string& what) {
-  const bool digits = !word.empty() && word.size() <= 3 &&
-                      word.find_first_not_of("0123456789") == std::string::npos;
-  const int value = digits ? std::stoi(word) : -1;
-  if (value < low || value > high) {
-    throw SourceError(fileLine, what + ": '" + word + "' is not a number in " +
-                                    std::to_string(low) + ".." + std::to_string(high));
-  }
-  return value;
-}
-
 SlotSet parseSlots(const std::string& word, int fileLine) {
   SlotSet slots;
   if (word == "-") {
@@ -52,10 +33,10 @@ SlotSet parseSlots(const std::string& word, int fileLine) {
   int previous = 0;
   for (const std::string& range : splitAtCommas(word)) {
     const std::size_t dash = range.find('-');
-    const int first = parseNumber(range.substr(0, dash), 1, kPageSlots, fileLine, "text");
+    const int first = parseLayoutNumber(range.substr(0, dash), 1, kPageSlots, fileLine, "text");
     const int last = dash == std::string::npos
                          ? first
-                         : parseNumber(range.substr(dash + 1), 1, kPageSlots, fileLine, "text");
+                         : parseLayoutNumber(range.substr(dash + 1), 1, kPageSlots, fileLine, "text");
     if (first <= previous || last < first) {
       throw SourceError(fileLine, "text: the ranges of '" + word + "' must rise, each from its "
                                   "first slot to its last");
@@ -97,7 +78,7 @@ void readSection(ArticleLayout& layout, const std::vector<std::string>& words, i
   if (words.size() != 3) {
     throw SourceError(fileLine, "write a section as 'section ID NAME'");
   }
-  SectionLayout section{fileLine, parseNumber(words[1], 1, kMenuSections, fileLine, "section"),
+  SectionLayout section{fileLine, parseLayoutNumber(words[1], 1, kMenuSections, fileLine, "section"),
                         words[2], {}};
   const bool fileName = std::islower(static_cast<unsigned char>(section.name[0])) &&
                         section.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") ==
@@ -125,12 +106,12 @@ void readPage(ArticleLayout& layout, const std::vector<std::string>& words, int 
   }
   std::vector<PageLayout>& pages = layout.sections.back().pages;
   const int due = static_cast<int>(pages.size()) + 1;
-  if (parseNumber(words[1], 1, 999, fileLine, "page") != due) {
+  if (parseLayoutNumber(words[1], 1, 999, fileLine, "page") != due) {
     throw SourceError(fileLine, "page " + words[1] + " where page " + std::to_string(due) +
                                     " is due; pages are numbered 1, 2, 3, ... in order");
   }
   pages.push_back(PageLayout{fileLine, PageShape{parseSlots(words[3], fileLine),
-                                                 parseNumber(words[5], 0, kMaxLineChars, fileLine,
+                                                 parseLayoutNumber(words[5], 0, kMaxLineChars, fileLine,
                                                              "longest"),
                                                  parseCodes(words[7], fileLine)}});
 }
@@ -174,7 +155,7 @@ ArticleLayout parseArticleLayout(std::string_view text) {
   int fileLine = 0;
   for (std::string_view line : splitTextLines(text)) {
     ++fileLine;
-    const std::vector<std::string> words = wordsOf(line);
+    const std::vector<std::string> words = layoutWords(line);
     if (words.empty()) {
       continue;
     }

@@ -2,31 +2,12 @@
 
 #include <sstream>
 
+#include "core/LayoutWords.h"
 #include "core/SourceError.h"
 #include "core/TextPack.h"
 
 namespace quill::tools {
 namespace {
-
-std::vector<std::string> wordsOf(std::string_view line) {
-  std::istringstream in{std::string(line.substr(0, line.find('#')))};
-  std::vector<std::string> words;
-  for (std::string word; in >> word;) {
-    words.push_back(word);
-  }
-  return words;
-}
-
-int parseNumber(const std::string& word, int low, int high, int fileLine, const std::string& what) {
-  const bool digits = !word.empty() && word.size() <= 4 &&
-                      word.find_first_not_of("0123456789") == std::string::npos;
-  const int value = digits ? std::stoi(word) : -1;
-  if (value < low || value > high) {
-    throw SourceError(fileLine, what + ": '" + word + "' is not a number in " +
-                                    std::to_string(low) + ".." + std::to_string(high));
-  }
-  return value;
-}
 
 // "5,7,16" or "-", each position within the screen's lines, rising.
 std::set<int> parsePositions(const std::string& word, int lines, int fileLine,
@@ -37,7 +18,7 @@ std::set<int> parsePositions(const std::string& word, int lines, int fileLine,
   }
   std::istringstream in(word);
   for (std::string part; std::getline(in, part, ',');) {
-    const int position = parseNumber(part, 1, lines, fileLine, what);
+    const int position = parseLayoutNumber(part, 1, lines, fileLine, what);
     if (!positions.empty() && position <= *positions.rbegin()) {
       throw SourceError(fileLine, what + ": the positions of '" + word + "' must rise");
     }
@@ -53,16 +34,16 @@ void readScreen(ListingLayout& layout, const std::vector<std::string>& words, in
                                 "POSITIONS longest W'");
   }
   const int due = static_cast<int>(layout.screens.size()) + 1;
-  if (parseNumber(words[1], 1, 99, fileLine, "screen") != due) {
+  if (parseLayoutNumber(words[1], 1, 99, fileLine, "screen") != due) {
     throw SourceError(fileLine, "screen " + words[1] + " where screen " + std::to_string(due) +
                                     " is due; screens are numbered 1, 2, 3, ... in order");
   }
   ListingScreenLayout screen;
   screen.fileLine = fileLine;
-  screen.lines = parseNumber(words[3], 1, kMaxListingScreenLines, fileLine, "lines");
+  screen.lines = parseLayoutNumber(words[3], 1, kMaxListingScreenLines, fileLine, "lines");
   screen.empty = parsePositions(words[5], screen.lines, fileLine, "empty");
   screen.braces = parsePositions(words[7], screen.lines, fileLine, "braces");
-  screen.longest = parseNumber(words[9], 1, kMaxListingWidth, fileLine, "longest");
+  screen.longest = parseLayoutNumber(words[9], 1, kMaxListingWidth, fileLine, "longest");
   for (int position : screen.braces) {
     if (screen.empty.count(position)) {
       throw SourceError(fileLine, "line " + std::to_string(position) +
@@ -80,7 +61,7 @@ void readTotal(int& value, const std::vector<std::string>& words, int fileLine, 
   if (value != 0) {
     throw SourceError(fileLine, words[0] + " is given twice");
   }
-  value = parseNumber(words[1], 1, high, fileLine, words[0]);
+  value = parseLayoutNumber(words[1], 1, high, fileLine, words[0]);
 }
 
 }  // namespace
@@ -90,7 +71,7 @@ ListingLayout parseListingLayout(std::string_view text) {
   int fileLine = 0;
   for (std::string_view line : splitTextLines(text)) {
     ++fileLine;
-    const std::vector<std::string> words = wordsOf(line);
+    const std::vector<std::string> words = layoutWords(line);
     if (words.empty()) {
       continue;
     }

@@ -1,5 +1,6 @@
 #include "core/ToolFiles.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -24,6 +25,15 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     start = end + 1;
   }
   return lines;
+}
+
+bool takeFlag(std::vector<char*>& arguments, std::string_view flag) {
+  if (arguments.empty()) return false;
+  const auto isFlag = [&](const char* argument) { return argument == flag; };
+  const auto kept = std::remove_if(arguments.begin() + 1, arguments.end(), isFlag);
+  const bool found = kept != arguments.end();
+  arguments.erase(kept, arguments.end());
+  return found;
 }
 
 std::string describeAt(const std::string& fileName, int line, const std::string& what) {

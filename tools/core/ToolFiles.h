@@ -31,6 +31,10 @@ std::string fileNameOf(const std::string& path);
 // left without a value.
 void readOptionValues(int argc, char** argv, const std::map<std::string, std::string*>& slots);
 
+// Takes a flag without a value ("--check") out of the arguments: whether it was among
+// argv[1..]; what is left goes on to readOptionValues.
+bool takeFlag(std::vector<char*>& arguments, std::string_view flag);
+
 // Prints "path:line: what" for a fault in a source file on std::cerr.
 void reportSourceError(const std::string& path, const SourceError& error);
 
