@@ -9,7 +9,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev
   console-data tecnoballz-data
-  xvfb xauth xdotool libx11-dev
+  xvfb xauth xdotool libx11-dev tidy
 )
 
 install_missing_packages() {
