@@ -26,6 +26,7 @@
 #include "host/Wav.h"
 #include "platform/Pc.h"
 #include "shell/Magazine.h"
+#include "MagazineFolder.h"
 #include "TraceFile.h"
 
 namespace {
@@ -96,18 +97,9 @@ Options parseOptions(int argc, char** argv) {
   return options;
 }
 
-// The build's own drive: the folder the build puts the data files in, else
-// the folder of this executable.
-fs::path defaultDataDir() {
-#ifdef QUILL_DEFAULT_DATA_DIR
-  const fs::path built = QUILL_DEFAULT_DATA_DIR;
-  std::error_code missing;
-  if (!built.empty() && fs::is_directory(built, missing)) return built;
-#endif
-  std::error_code unknown;
-  const fs::path executable = fs::read_symlink("/proc/self/exe", unknown);
-  return unknown ? fs::current_path() : executable.parent_path();
-}
+// The drive: the folder of this executable (the build tree's data files lie
+// beside it) or, installed, its share/quill.
+fs::path defaultDataDir() { return quill::installedDataFolder(quill::executableFolder("quill-replay")); }
 
 // The script's text; a UsageError when it cannot be read or is too large
 // (an endless file such as /dev/zero included).

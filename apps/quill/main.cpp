@@ -1,6 +1,7 @@
 // quill: the magazine in a window, with the PC it was written for emulated
 // underneath. The magazine takes no arguments; its drive is the folder that
-// holds the executable (where the build puts QUILLDAT.DAT and Music.mod).
+// holds the executable (where the build puts QUILLDAT.DAT and Music.mod), or
+// ../share/quill from it once installed.
 //
 // For tests and bug reports, QUILL_TRACE=FILE writes the run's trace to FILE
 // as it goes (as quill-replay's trace.jsonl, timed by the window's clock), and
@@ -12,6 +13,7 @@
 #include <optional>
 #include <system_error>
 
+#include "MagazineFolder.h"
 #include "TraceFile.h"
 #include "driver/MusicDriver.h"
 #include "host/SdlHost.h"
@@ -21,13 +23,6 @@
 namespace {
 
 constexpr const char* kTraceVariable = "QUILL_TRACE";
-
-std::filesystem::path magazineFolder(const char* argv0) {
-  std::error_code error;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) self = std::filesystem::absolute(argv0, error);
-  return self.parent_path();
-}
 
 std::optional<quill::TraceFile> traceFromEnvironment() {
   const char* path = std::getenv(kTraceVariable);
@@ -44,7 +39,7 @@ std::optional<quill::TraceFile> traceFromEnvironment() {
 
 int main(int /*argc*/, char** argv) try {
   std::optional<quill::TraceFile> trace = traceFromEnvironment();
-  quill::SdlHost host(magazineFolder(argv[0]));
+  quill::SdlHost host(quill::installedDataFolder(quill::executableFolder(argv[0])));
   quill::MusicDriver musicDriver;  // the code behind the driver image's entries
   quill::PcConfig config;
   config.trace = trace ? &*trace : nullptr;
