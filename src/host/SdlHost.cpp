@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "host/ScreenChanges.h"
 #include "host/SdlAudio.h"
 #include "host/SdlKeyMap.h"
 #include "host/SdlWindow.h"
@@ -287,12 +288,13 @@ void SdlHost::present(std::uint64_t timeUs) {
   const BlinkPhase phase = blinkPhaseAt(timeUs);
   if (!redrawNeeded_ && shownStateIsCurrent(phase)) return;
   renderScreen(*screen_, phase, /*withPointer=*/true, picture_);
-  // A new blink phase on a screen with nothing blinking, say, changes nothing.
-  const bool samePicture = picture_.width == shownPicture_.width &&
-                           picture_.height == shownPicture_.height &&
-                           picture_.pixels == shownPicture_.pixels;
-  if (redrawNeeded_ || !samePicture) {
-    window_->show(picture_);
+  // Only what differs from the picture shown is scaled and sent; a new blink
+  // phase on a screen with nothing blinking, say, sends nothing.
+  const PixelRect changed =
+      redrawNeeded_ ? PixelRect{0, 0, picture_.width, picture_.height}
+                    : differingPixels(picture_, shownPicture_, rowsThatMayDiffer(*screen_, phase, *shown_, shownPhase_));
+  if (!changed.empty()) {
+    window_->show(picture_, changed);
     const auto shownAt = std::chrono::steady_clock::now();
     const std::uint64_t shownUs = microsecondsBetween(start_, shownAt);
     record_.presented(shownUs, microsecondsBetween({}, shownAt), *screen_);
