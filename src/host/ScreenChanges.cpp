@@ -96,4 +96,18 @@ PixelRect differingPixels(const RgbImage& now, const RgbImage& shown, RowSpan ro
   return {left, firstRow, right - left, lastRow - firstRow + 1};
 }
 
+void copyRows(const RgbImage& from, RowSpan rows, RgbImage& to) {
+  if (from.width != to.width || from.height != to.height) {
+    to = from;
+    return;
+  }
+  const int top = std::max(rows.top, 0);
+  const int bottom = std::min(rows.bottom, from.height);
+  if (bottom <= top) return;
+  const std::size_t begin = static_cast<std::size_t>(top) * from.width;
+  const std::size_t end = static_cast<std::size_t>(bottom) * from.width;
+  std::copy(from.pixels.begin() + static_cast<std::ptrdiff_t>(begin),
+            from.pixels.begin() + static_cast<std::ptrdiff_t>(end), to.pixels.begin() + static_cast<std::ptrdiff_t>(begin));
+}
+
 }  // namespace quill

@@ -9,13 +9,6 @@
 
 namespace quill {
 
-// Picture rows top..bottom-1; empty when bottom <= top.
-struct RowSpan {
-  int top = 0;
-  int bottom = 0;
-  friend bool operator==(const RowSpan&, const RowSpan&) = default;
-};
-
 // The rows of renderScreen's picture that can differ between the state shown
 // (in shownPhase) and the state now (in phase): the rows of video memory that
 // differ, the pointer's old and new places and, in text mode, the cursor's;
@@ -25,5 +18,9 @@ RowSpan rowsThatMayDiffer(const VgaState& now, BlinkPhase phase, const VgaState&
 // The smallest rectangle holding every pixel within `rows` that differs
 // between the pictures; the whole picture when their sizes differ.
 PixelRect differingPixels(const RgbImage& now, const RgbImage& shown, RowSpan rows);
+
+// Copies `rows` of one picture to another of its size, or all of it to one
+// of another size.
+void copyRows(const RgbImage& from, RowSpan rows, RgbImage& to);
 
 }  // namespace quill

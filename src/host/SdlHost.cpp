@@ -32,7 +32,12 @@ constexpr std::uint64_t kSpinUs = 80;
 constexpr std::uint64_t kUsPerMs = 1000;
 // A sleep with nothing to wake for still looks again after this long.
 constexpr std::uint64_t kLongestSleepMs = 1000;
+// SDL is pumped when the X connection has events, and at least this often for
+// the events SDL makes itself (a signal's quit, say).
+constexpr std::uint64_t kFullPumpIntervalUs = 50'000;
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+// Every row of either mode's picture.
+constexpr RowSpan kAllRows{0, kTextRows * kTextCellHeight};
 
 std::uint64_t microsecondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
@@ -106,6 +111,7 @@ SdlHost::SdlHost(std::filesystem::path dataFolder, SdlHostOptions options)
     SDL_Quit();
     throw;
   }
+  events_ = window_->events();
   // The PC's mouse driver draws its own pointer into the picture.
   SDL_ShowCursor(SDL_DISABLE);
   // Keys are keys here, not text: no input method in the way.
@@ -131,6 +137,7 @@ void SdlHost::attach(MachineInput& input, const VgaState& screen, AudioSource& a
   redrawNeeded_ = true;
   start_ = std::chrono::steady_clock::now();
   nextFrameUs_ = 0;
+  nextFullPumpUs_ = 0;
   audio_ = std::make_unique<SdlAudioOutput>(audio);
 }
 
@@ -144,11 +151,10 @@ std::uint64_t SdlHost::nowUs() { return microsecondsBetween(start_, std::chrono:
 
 void SdlHost::showStartScreen() {
   const std::uint64_t deadlineUs = nowUs() + kStartScreenTimeoutMs * kUsPerMs;
-  for (std::uint64_t now = nowUs(); !windowExposed_ && !windowClosed_ && now < deadlineUs; now = nowUs()) {
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>((deadlineUs - now + kUsPerMs - 1) / kUsPerMs))) {
-      handleEvent(event);
-    }
+  for (std::uint64_t now = nowUs(); now < deadlineUs; now = nowUs()) {
+    pumpEvents();
+    if (windowExposed_ || windowClosed_) break;
+    sleepUntil(deadlineUs, false);
   }
   redrawNeeded_ = true;
   presentFrame(nowUs());
@@ -254,14 +260,20 @@ void SdlHost::sleepUntil(std::uint64_t targetUs, bool onTime) {
   const std::uint64_t now = nowUs();
   if (now >= targetUs) return;
   const std::uint64_t remainingUs = targetUs - now;
+  if (events_.usable()) {
+    // One sleep on the X connection and the deadline, to the microsecond.
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 || events_.arrived()) return;
+    events_.wait(std::min(remainingUs, kLongestSleepMs * kUsPerMs));
+    return;
+  }
+  // Through SDL, to the millisecond, with a spin for the rest of a deadline;
+  // the event that ends the wait stays queued for the next pump.
   if (!onTime) {
-    SDL_Event event;
     const auto timeoutMs = static_cast<int>(std::min((remainingUs + kUsPerMs - 1) / kUsPerMs, kLongestSleepMs));
-    if (SDL_WaitEventTimeout(&event, timeoutMs)) handleEvent(event);
+    SDL_WaitEventTimeout(nullptr, timeoutMs);
   } else if (remainingUs > kSpinUs + kUsPerMs) {
-    SDL_Event event;
     const auto timeoutMs = static_cast<int>(std::min((remainingUs - kSpinUs) / kUsPerMs, kLongestSleepMs));
-    if (SDL_WaitEventTimeout(&event, timeoutMs)) handleEvent(event);
+    SDL_WaitEventTimeout(nullptr, timeoutMs);
   } else if (remainingUs > kSpinUs) {
     std::this_thread::sleep_for(std::chrono::microseconds(remainingUs - kSpinUs));
   } else {
@@ -287,21 +299,22 @@ void SdlHost::present(std::uint64_t timeUs) {
   if (!screen_ || windowClosed_) return;
   const BlinkPhase phase = blinkPhaseAt(timeUs);
   if (!redrawNeeded_ && shownStateIsCurrent(phase)) return;
-  renderScreen(*screen_, phase, /*withPointer=*/true, picture_);
-  // Only what differs from the picture shown is scaled and sent; a new blink
-  // phase on a screen with nothing blinking, say, sends nothing.
-  const PixelRect changed =
-      redrawNeeded_ ? PixelRect{0, 0, picture_.width, picture_.height}
-                    : differingPixels(picture_, shownPicture_, rowsThatMayDiffer(*screen_, phase, *shown_, shownPhase_));
+  // Only the rows that can have changed are drawn again, and only what
+  // differs from the picture shown is scaled and sent; a new blink phase on a
+  // screen with nothing blinking, say, sends nothing.
+  const RowSpan rows = redrawNeeded_ ? kAllRows : rowsThatMayDiffer(*screen_, phase, *shown_, shownPhase_);
+  renderScreenRows(*screen_, phase, /*withPointer=*/true, rows, picture_);
+  const PixelRect changed = redrawNeeded_ ? PixelRect{0, 0, picture_.width, picture_.height}
+                                          : differingPixels(picture_, shownPicture_, rows);
+  copyRows(picture_, rows, shownPicture_);
   if (!changed.empty()) {
-    window_->show(picture_, changed);
+    window_->show(shownPicture_, changed);
     const auto shownAt = std::chrono::steady_clock::now();
     const std::uint64_t shownUs = microsecondsBetween(start_, shownAt);
     record_.presented(shownUs, microsecondsBetween({}, shownAt), *screen_);
     // Slow to forget a slow frame: the cost varies from frame to frame.
     presentCostUs_ = std::max(shownUs - timeUs, presentCostUs_ - presentCostUs_ / 8);
   }
-  std::swap(picture_, shownPicture_);
   rememberShown(phase);
 }
 
@@ -326,9 +339,21 @@ void SdlHost::rememberShown(BlinkPhase phase) {
 
 // --- Input ---
 
+void SdlHost::pumpSdl() {
+  const std::uint64_t now = nowUs();
+  if (!events_.arrived() && now < nextFullPumpUs_) return;
+  SDL_PumpEvents();
+  nextFullPumpUs_ = now + kFullPumpIntervalUs;
+}
+
+bool SdlHost::takeEvent(SDL_Event& event) {
+  return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+}
+
 void SdlHost::pumpEvents() {
+  pumpSdl();
   SDL_Event event;
-  while (SDL_PollEvent(&event)) handleEvent(event);
+  while (takeEvent(event)) handleEvent(event);
   deliverRepeatsDue();
   if (audio_) audio_->keepTime(nowUs());
 }
@@ -478,14 +503,14 @@ void SdlHost::programEnded(int /*status*/) {
   redrawNeeded_ = true;
   for (;;) {
     presentIfDue();
-    const std::uint64_t now = nowUs();
-    const auto timeoutMs =
-        static_cast<int>(nextFrameUs_ > now ? (nextFrameUs_ - now + kUsPerMs - 1) / kUsPerMs : 0);
+    pumpSdl();
     SDL_Event event;
-    if (!SDL_WaitEventTimeout(&event, timeoutMs)) continue;
-    do {
+    while (takeEvent(event)) {
       if (endsLastScreen(event)) return;
-    } while (SDL_PollEvent(&event));
+    }
+    const std::uint64_t now = nowUs();
+    const std::uint64_t frameUs = nextFrameWantedUs(now);
+    if (frameUs > now) sleepUntil(frameUs, false);
   }
 }
 

@@ -27,6 +27,7 @@
 #include "host/DataFolder.h"
 #include "host/Host.h"
 #include "host/PresentRecord.h"
+#include "host/SdlWindow.h"
 #include "host/Typematic.h"
 #include "host/VgaRenderer.h"
 
@@ -34,7 +35,6 @@ union SDL_Event;
 
 namespace quill {
 
-class SdlWindow;
 class SdlAudioOutput;
 
 struct SdlHostOptions {
@@ -75,15 +75,19 @@ class SdlHost final : public Host {
  private:
   // Delivers the SDL events that have arrived and the typematic repeats due.
   void pumpEvents();
+  // Has SDL read the window system's events, when any have come (and now
+  // and then in any case).
+  void pumpSdl();
+  static bool takeEvent(SDL_Event& event);
   void handleEvent(const SDL_Event& event);
   void handleKey(const SDL_Event& event);
   void handleMouseAt(int windowX, int windowY);
   void handleWindowClosed();
   void deliverKey(PcKey key, bool down);
   void deliverRepeatsDue();
-  // Sleeps towards targetUs, returning early when an SDL event arrives (which
-  // it handles). onTime: the target is a deadline to meet to the microsecond,
-  // not just a time to look again.
+  // Sleeps towards targetUs, returning early when an event arrives (left for
+  // the next pump). onTime: the target is a deadline to meet to the
+  // microsecond, not just a time to look again.
   void sleepUntil(std::uint64_t targetUs, bool onTime);
   // The next time a poll's yield wakes up for: a frame or a typematic repeat.
   std::uint64_t nextWakeUs() const;
@@ -107,6 +111,8 @@ class SdlHost final : public Host {
 
   DataFolder files_;
   std::unique_ptr<SdlWindow> window_;
+  WindowEvents events_;
+  std::uint64_t nextFullPumpUs_ = 0;
   std::unique_ptr<SdlAudioOutput> audio_;
   std::chrono::steady_clock::time_point start_;
 
@@ -126,8 +132,9 @@ class SdlHost final : public Host {
 
   std::uint64_t nextFrameUs_ = 0;
   std::uint64_t presentCostUs_ = 0;  // how long a frame takes to show, of late
+  // The rows drawn for a frame, before they are compared with and copied to
+  // the picture the window shows.
   RgbImage picture_;
-  // What the window shows, to skip frames that would show the same.
   RgbImage shownPicture_;
   std::unique_ptr<VgaState> shown_;
   BlinkPhase shownPhase_;

@@ -1,6 +1,12 @@
 #include "host/SdlWindow.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+
+#ifdef QUILL_HOST_X11
+#include <X11/Xlib.h>
+#include <poll.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -99,6 +105,43 @@ DriverPosition driverPositionAt(double outputX, double outputY, ViewRect view) {
 int prescaleFactor(int pictureSize, int viewSize) {
   if (pictureSize <= 0) return 1;
   return std::max(1, (viewSize + pictureSize - 1) / pictureSize);
+}
+
+WindowEvents::WindowEvents(SDL_Window* window) {
+#ifdef QUILL_HOST_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    display_ = info.info.x11.display;
+    fd_ = ConnectionNumber(info.info.x11.display);
+  }
+#else
+  (void)window;
+#endif
+}
+
+bool WindowEvents::arrived() const {
+#ifdef QUILL_HOST_X11
+  if (fd_ < 0) return true;
+  if (XEventsQueued(static_cast<Display*>(display_), QueuedAlready) > 0) return true;
+  pollfd connection{fd_, POLLIN, 0};
+  return poll(&connection, 1, 0) > 0;
+#else
+  return true;
+#endif
+}
+
+void WindowEvents::wait(std::uint64_t timeoutUs) const {
+#ifdef QUILL_HOST_X11
+  if (fd_ < 0) return;
+  // Requests still buffered would be sent only at the next pump.
+  XFlush(static_cast<Display*>(display_));
+  pollfd connection{fd_, POLLIN, 0};
+  const timespec timeout{static_cast<time_t>(timeoutUs / 1'000'000), static_cast<long>(timeoutUs % 1'000'000 * 1000)};
+  ppoll(&connection, 1, &timeout, nullptr);
+#else
+  (void)timeoutUs;
+#endif
 }
 
 void dropSharpTextures(SharpTextures& textures) {

@@ -63,6 +63,25 @@ void dropSharpTextures(SharpTextures& textures);
 // presents it.
 void renderSharp(SDL_Renderer* renderer, SharpTextures& textures, const RgbImage& picture);
 
+// Where the window system's events for a window arrive: on X11, the
+// connection to the X server, which the host can look at without pumping SDL
+// and sleep on to the microsecond. Elsewhere not usable: the host then pumps
+// and waits through SDL.
+class WindowEvents {
+ public:
+  WindowEvents() = default;
+  explicit WindowEvents(SDL_Window* window);
+  bool usable() const { return fd_ >= 0; }
+  // Events have arrived, read or not yet (no round trip to the server).
+  bool arrived() const;
+  // Sleeps until events arrive, a signal comes or timeoutUs has passed.
+  void wait(std::uint64_t timeoutUs) const;
+
+ private:
+  void* display_ = nullptr;  // the X11 Display
+  int fd_ = -1;
+};
+
 class SdlWindow {
  public:
   // Opens a resizable window (throws std::runtime_error when it cannot).
@@ -84,6 +103,7 @@ class SdlWindow {
   // The renderer lost its textures (a device or target reset); they are made
   // again at the next show.
   void dropTextures();
+  WindowEvents events() const { return WindowEvents(window_); }
 
  private:
   // The window's size in pixels.
