@@ -29,6 +29,9 @@ constexpr std::uint64_t kFrameIntervalUs = 14'268;
 // A wait that must end on time sleeps until this close to its deadline and
 // spins the rest, which the system's sleeps cannot hit to the microsecond.
 constexpr std::uint64_t kSpinUs = 80;
+// On the X connection, a deadline's last this much is slept without looking
+// at events.
+constexpr std::uint64_t kLastStretchUs = 1000;
 constexpr std::uint64_t kUsPerMs = 1000;
 // A sleep with nothing to wake for still looks again after this long.
 constexpr std::uint64_t kLongestSleepMs = 1000;
@@ -261,9 +264,16 @@ void SdlHost::sleepUntil(std::uint64_t targetUs, bool onTime) {
   if (now >= targetUs) return;
   const std::uint64_t remainingUs = targetUs - now;
   if (events_.usable()) {
-    // One sleep on the X connection and the deadline, to the microsecond.
+    // A sleep on the X connection and the time to look again; for a deadline
+    // its last stretch is a plain sleep, which ends on time where a long poll
+    // may end a tenth of a per cent late.
+    if (onTime && remainingUs <= kLastStretchUs) {
+      std::this_thread::sleep_for(std::chrono::microseconds(remainingUs));
+      return;
+    }
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 || events_.arrived()) return;
-    events_.wait(std::min(remainingUs, kLongestSleepMs * kUsPerMs));
+    const std::uint64_t sleepUs = onTime ? remainingUs - kLastStretchUs : remainingUs;
+    events_.wait(std::min(sleepUs, kLongestSleepMs * kUsPerMs));
     return;
   }
   // Through SDL, to the millisecond, with a spin for the rest of a deadline;
