@@ -37,7 +37,7 @@ constexpr std::uint64_t kUsPerMs = 1000;
 constexpr std::uint64_t kLongestSleepMs = 1000;
 // SDL is pumped when the X connection has events, and at least this often for
 // the events SDL makes itself (a signal's quit, say).
-constexpr std::uint64_t kFullPumpIntervalUs = 50'000;
+constexpr std::uint64_t kFullPumpIntervalUs = 250'000;
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 // Every row of either mode's picture.
 constexpr RowSpan kAllRows{0, kTextRows * kTextCellHeight};
@@ -342,7 +342,24 @@ bool SdlHost::shownStateIsCurrent(BlinkPhase phase) const {
 }
 
 void SdlHost::rememberShown(BlinkPhase phase) {
-  *shown_ = *screen_;
+  // What shownStateIsCurrent compares: the memory of the mode shown, not all
+  // of video memory.
+  const VgaState& now = *screen_;
+  VgaState& shown = *shown_;
+  if (now.mode == kModeGraphics) {
+    std::copy_n(now.graphicsMemory.begin(), kGraphicsWidth * kGraphicsHeight, shown.graphicsMemory.begin());
+  } else {
+    std::copy_n(now.textMemory.begin(), kTextColumns * kTextRows * 2, shown.textMemory.begin());
+  }
+  shown.mode = now.mode;
+  shown.dac = now.dac;
+  shown.cursorColumn = now.cursorColumn;
+  shown.cursorRow = now.cursorRow;
+  shown.cursorStartLine = now.cursorStartLine;
+  shown.cursorEndLine = now.cursorEndLine;
+  shown.pointerVisible = now.pointerVisible;
+  shown.pointerX = now.pointerX;
+  shown.pointerY = now.pointerY;
   shownPhase_ = phase;
   redrawNeeded_ = false;
 }
