@@ -38,6 +38,8 @@ constexpr std::uint64_t kLongestSleepMs = 1000;
 // SDL is pumped when the X connection has events, and at least this often for
 // the events SDL makes itself (a signal's quit, say).
 constexpr std::uint64_t kFullPumpIntervalUs = 250'000;
+// The program's polls look at the X connection at most this often.
+constexpr std::uint64_t kLookIntervalUs = 1000;
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 // Every row of either mode's picture.
 constexpr RowSpan kAllRows{0, kTextRows * kTextCellHeight};
@@ -141,6 +143,7 @@ void SdlHost::attach(MachineInput& input, const VgaState& screen, AudioSource& a
   start_ = std::chrono::steady_clock::now();
   nextFrameUs_ = 0;
   nextFullPumpUs_ = 0;
+  nextLookUs_ = 0;
   audio_ = std::make_unique<SdlAudioOutput>(audio);
 }
 
@@ -271,9 +274,9 @@ void SdlHost::sleepUntil(std::uint64_t targetUs, bool onTime) {
       std::this_thread::sleep_for(std::chrono::microseconds(remainingUs));
       return;
     }
-    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 || events_.arrived()) return;
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
     const std::uint64_t sleepUs = onTime ? remainingUs - kLastStretchUs : remainingUs;
-    events_.wait(std::min(sleepUs, kLongestSleepMs * kUsPerMs));
+    if (events_.arrived() || events_.wait(std::min(sleepUs, kLongestSleepMs * kUsPerMs))) eventsArrived_ = true;
     return;
   }
   // Through SDL, to the millisecond, with a spin for the rest of a deadline;
@@ -367,9 +370,16 @@ void SdlHost::rememberShown(BlinkPhase phase) {
 // --- Input ---
 
 void SdlHost::pumpSdl() {
+  // The program polls many times a pass; the connection is looked at once a
+  // millisecond at most, and before every sleep.
   const std::uint64_t now = nowUs();
-  if (!events_.arrived() && now < nextFullPumpUs_) return;
+  if (!eventsArrived_ && now >= nextLookUs_) {
+    eventsArrived_ = events_.arrived();
+    nextLookUs_ = now + kLookIntervalUs;
+  }
+  if (!eventsArrived_ && now < nextFullPumpUs_) return;
   SDL_PumpEvents();
+  eventsArrived_ = false;
   nextFullPumpUs_ = now + kFullPumpIntervalUs;
 }
 

@@ -113,6 +113,8 @@ class SdlHost final : public Host {
   std::unique_ptr<SdlWindow> window_;
   WindowEvents events_;
   std::uint64_t nextFullPumpUs_ = 0;
+  std::uint64_t nextLookUs_ = 0;
+  bool eventsArrived_ = true;  // seen on the connection, not yet pumped
   std::unique_ptr<SdlAudioOutput> audio_;
   std::chrono::steady_clock::time_point start_;
 

@@ -131,16 +131,20 @@ bool WindowEvents::arrived() const {
 #endif
 }
 
-void WindowEvents::wait(std::uint64_t timeoutUs) const {
+bool WindowEvents::wait(std::uint64_t timeoutUs) const {
 #ifdef QUILL_HOST_X11
-  if (fd_ < 0) return;
-  // Requests still buffered would be sent only at the next pump.
-  XFlush(static_cast<Display*>(display_));
+  if (fd_ < 0) return true;
+  // Requests still buffered would be sent only at the next pump; the flush
+  // may read events into Xlib's queue.
+  auto* display = static_cast<Display*>(display_);
+  XFlush(display);
+  if (XEventsQueued(display, QueuedAlready) > 0) return true;
   pollfd connection{fd_, POLLIN, 0};
   const timespec timeout{static_cast<time_t>(timeoutUs / 1'000'000), static_cast<long>(timeoutUs % 1'000'000 * 1000)};
-  ppoll(&connection, 1, &timeout, nullptr);
+  return ppoll(&connection, 1, &timeout, nullptr) > 0;
 #else
   (void)timeoutUs;
+  return true;
 #endif
 }
 

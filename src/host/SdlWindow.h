@@ -74,8 +74,9 @@ class WindowEvents {
   bool usable() const { return fd_ >= 0; }
   // Events have arrived, read or not yet (no round trip to the server).
   bool arrived() const;
-  // Sleeps until events arrive, a signal comes or timeoutUs has passed.
-  void wait(std::uint64_t timeoutUs) const;
+  // Sleeps until events arrive, a signal comes or timeoutUs has passed; true
+  // when events arrived.
+  bool wait(std::uint64_t timeoutUs) const;
 
  private:
   void* display_ = nullptr;  // the X11 Display
