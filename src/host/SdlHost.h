@@ -1,11 +1,14 @@
 // The SDL host: the emulated PC in a real window, with the real keyboard,
 // mouse and sound card.
 //
-// Time is the steady clock since attach. Waits sleep (with a short spin for
-// the last fraction, to hold the microsecond) while they deliver input and
-// present frames, at most at the VGA's frame rate and only when the picture
-// changes (the blink included); a frame that would make a wait's deadline
-// late is left to a later wait, up to a frame. A program that keeps polling
+// Time is the steady clock since attach. Under X11 a wait is a sleep on the
+// X connection until events come or the deadline (its last millisecond a
+// plain sleep, to end on time); SDL is pumped when the connection has events.
+// Elsewhere waits go through SDL, with a short spin for the last fraction.
+// Waits deliver input and present frames, at most at the VGA's frame rate
+// and only when the picture changes (the blink included), drawing, scaling
+// and sending only the part that changed; a frame that would make a wait's
+// deadline late is left to a later wait, up to a frame. A program that keeps polling
 // without finding anything sleeps until the next frame or input event every
 // kEmptyPollsBeforeYield polls. The keyboard's own typematic repeat replaces
 // the host's key repeat; Alt+Enter toggles full screen. Closing the window

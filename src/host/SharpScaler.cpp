@@ -121,9 +121,19 @@ void SharpScaler::scale(const RgbImage& picture, PixelRect area, std::uint32_t* 
   }
   const std::uint32_t* source = picture.pixels.data();
   for (int y = area.y; y < area.y + area.height; ++y) {
+    const ScaleTap& row = rows_[static_cast<std::size_t>(y)];
+    std::uint32_t* out = view + static_cast<std::size_t>(y) * pitch;
+    // Most screen rows lie inside one enlarged picture row: a copy of the
+    // row above.
+    if (y > area.y) {
+      const ScaleTap& above = rows_[static_cast<std::size_t>(y - 1)];
+      if (above.first == row.first && above.second == row.second && above.weight == row.weight) {
+        std::copy_n(out - pitch + area.x, area.width, out + area.x);
+        continue;
+      }
+    }
     // The row between its two picture rows first, then each screen pixel
     // between its two columns of that.
-    const ScaleTap& row = rows_[static_cast<std::size_t>(y)];
     const std::uint32_t* upper = source + static_cast<std::size_t>(row.first) * picture.width;
     const std::uint32_t* lower = source + static_cast<std::size_t>(row.second) * picture.width;
     const std::uint32_t* blended = upper;
@@ -131,7 +141,6 @@ void SharpScaler::scale(const RgbImage& picture, PixelRect area, std::uint32_t* 
       for (int c = from; c < to; ++c) blendedRow_[static_cast<std::size_t>(c)] = blend(upper[c], lower[c], row.weight);
       blended = blendedRow_.data();
     }
-    std::uint32_t* out = view + static_cast<std::size_t>(y) * pitch;
     for (int x = area.x; x < area.x + area.width; ++x) {
       const ScaleTap& column = columns_[static_cast<std::size_t>(x)];
       const std::uint32_t rgb = blend(blended[column.first], blended[column.second], column.weight);
