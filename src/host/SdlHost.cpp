@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "host/ScreenChanges.h"
 #include "host/SdlAudio.h"
 #include "host/SdlKeyMap.h"
 #include "host/SdlWindow.h"
@@ -28,10 +29,20 @@ constexpr std::uint64_t kFrameIntervalUs = 14'268;
 // A wait that must end on time sleeps until this close to its deadline and
 // spins the rest, which the system's sleeps cannot hit to the microsecond.
 constexpr std::uint64_t kSpinUs = 80;
+// On the X connection, a deadline's last this much is slept without looking
+// at events.
+constexpr std::uint64_t kLastStretchUs = 1000;
 constexpr std::uint64_t kUsPerMs = 1000;
 // A sleep with nothing to wake for still looks again after this long.
 constexpr std::uint64_t kLongestSleepMs = 1000;
+// SDL is pumped when the X connection has events, and at least this often for
+// the events SDL makes itself (a signal's quit, say).
+constexpr std::uint64_t kFullPumpIntervalUs = 250'000;
+// The program's polls look at the X connection at most this often.
+constexpr std::uint64_t kLookIntervalUs = 1000;
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+// Every row of either mode's picture.
+constexpr RowSpan kAllRows{0, kTextRows * kTextCellHeight};
 
 std::uint64_t microsecondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
@@ -105,6 +116,7 @@ SdlHost::SdlHost(std::filesystem::path dataFolder, SdlHostOptions options)
     SDL_Quit();
     throw;
   }
+  events_ = window_->events();
   // The PC's mouse driver draws its own pointer into the picture.
   SDL_ShowCursor(SDL_DISABLE);
   // Keys are keys here, not text: no input method in the way.
@@ -130,6 +142,8 @@ void SdlHost::attach(MachineInput& input, const VgaState& screen, AudioSource& a
   redrawNeeded_ = true;
   start_ = std::chrono::steady_clock::now();
   nextFrameUs_ = 0;
+  nextFullPumpUs_ = 0;
+  nextLookUs_ = 0;
   audio_ = std::make_unique<SdlAudioOutput>(audio);
 }
 
@@ -143,11 +157,10 @@ std::uint64_t SdlHost::nowUs() { return microsecondsBetween(start_, std::chrono:
 
 void SdlHost::showStartScreen() {
   const std::uint64_t deadlineUs = nowUs() + kStartScreenTimeoutMs * kUsPerMs;
-  for (std::uint64_t now = nowUs(); !windowExposed_ && !windowClosed_ && now < deadlineUs; now = nowUs()) {
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>((deadlineUs - now + kUsPerMs - 1) / kUsPerMs))) {
-      handleEvent(event);
-    }
+  for (std::uint64_t now = nowUs(); now < deadlineUs; now = nowUs()) {
+    pumpEvents();
+    if (windowExposed_ || windowClosed_) break;
+    sleepUntil(deadlineUs, false);
   }
   redrawNeeded_ = true;
   presentFrame(nowUs());
@@ -253,14 +266,27 @@ void SdlHost::sleepUntil(std::uint64_t targetUs, bool onTime) {
   const std::uint64_t now = nowUs();
   if (now >= targetUs) return;
   const std::uint64_t remainingUs = targetUs - now;
+  if (events_.usable()) {
+    // A sleep on the X connection and the time to look again; for a deadline
+    // its last stretch is a plain sleep, which ends on time where a long poll
+    // may end a tenth of a per cent late.
+    if (onTime && remainingUs <= kLastStretchUs) {
+      std::this_thread::sleep_for(std::chrono::microseconds(remainingUs));
+      return;
+    }
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+    const std::uint64_t sleepUs = onTime ? remainingUs - kLastStretchUs : remainingUs;
+    if (events_.arrived() || events_.wait(std::min(sleepUs, kLongestSleepMs * kUsPerMs))) eventsArrived_ = true;
+    return;
+  }
+  // Through SDL, to the millisecond, with a spin for the rest of a deadline;
+  // the event that ends the wait stays queued for the next pump.
   if (!onTime) {
-    SDL_Event event;
     const auto timeoutMs = static_cast<int>(std::min((remainingUs + kUsPerMs - 1) / kUsPerMs, kLongestSleepMs));
-    if (SDL_WaitEventTimeout(&event, timeoutMs)) handleEvent(event);
+    SDL_WaitEventTimeout(nullptr, timeoutMs);
   } else if (remainingUs > kSpinUs + kUsPerMs) {
-    SDL_Event event;
     const auto timeoutMs = static_cast<int>(std::min((remainingUs - kSpinUs) / kUsPerMs, kLongestSleepMs));
-    if (SDL_WaitEventTimeout(&event, timeoutMs)) handleEvent(event);
+    SDL_WaitEventTimeout(nullptr, timeoutMs);
   } else if (remainingUs > kSpinUs) {
     std::this_thread::sleep_for(std::chrono::microseconds(remainingUs - kSpinUs));
   } else {
@@ -286,20 +312,22 @@ void SdlHost::present(std::uint64_t timeUs) {
   if (!screen_ || windowClosed_) return;
   const BlinkPhase phase = blinkPhaseAt(timeUs);
   if (!redrawNeeded_ && shownStateIsCurrent(phase)) return;
-  renderScreen(*screen_, phase, /*withPointer=*/true, picture_);
-  // A new blink phase on a screen with nothing blinking, say, changes nothing.
-  const bool samePicture = picture_.width == shownPicture_.width &&
-                           picture_.height == shownPicture_.height &&
-                           picture_.pixels == shownPicture_.pixels;
-  if (redrawNeeded_ || !samePicture) {
-    window_->show(picture_);
+  // Only the rows that can have changed are drawn again, and only what
+  // differs from the picture shown is scaled and sent; a new blink phase on a
+  // screen with nothing blinking, say, sends nothing.
+  const RowSpan rows = redrawNeeded_ ? kAllRows : rowsThatMayDiffer(*screen_, phase, *shown_, shownPhase_);
+  renderScreenRows(*screen_, phase, /*withPointer=*/true, rows, picture_);
+  const PixelRect changed = redrawNeeded_ ? PixelRect{0, 0, picture_.width, picture_.height}
+                                          : differingPixels(picture_, shownPicture_, rows);
+  copyRows(picture_, rows, shownPicture_);
+  if (!changed.empty()) {
+    window_->show(shownPicture_, changed);
     const auto shownAt = std::chrono::steady_clock::now();
     const std::uint64_t shownUs = microsecondsBetween(start_, shownAt);
     record_.presented(shownUs, microsecondsBetween({}, shownAt), *screen_);
     // Slow to forget a slow frame: the cost varies from frame to frame.
     presentCostUs_ = std::max(shownUs - timeUs, presentCostUs_ - presentCostUs_ / 8);
   }
-  std::swap(picture_, shownPicture_);
   rememberShown(phase);
 }
 
@@ -317,16 +345,52 @@ bool SdlHost::shownStateIsCurrent(BlinkPhase phase) const {
 }
 
 void SdlHost::rememberShown(BlinkPhase phase) {
-  *shown_ = *screen_;
+  // What shownStateIsCurrent compares: the memory of the mode shown, not all
+  // of video memory.
+  const VgaState& now = *screen_;
+  VgaState& shown = *shown_;
+  if (now.mode == kModeGraphics) {
+    std::copy_n(now.graphicsMemory.begin(), kGraphicsWidth * kGraphicsHeight, shown.graphicsMemory.begin());
+  } else {
+    std::copy_n(now.textMemory.begin(), kTextColumns * kTextRows * 2, shown.textMemory.begin());
+  }
+  shown.mode = now.mode;
+  shown.dac = now.dac;
+  shown.cursorColumn = now.cursorColumn;
+  shown.cursorRow = now.cursorRow;
+  shown.cursorStartLine = now.cursorStartLine;
+  shown.cursorEndLine = now.cursorEndLine;
+  shown.pointerVisible = now.pointerVisible;
+  shown.pointerX = now.pointerX;
+  shown.pointerY = now.pointerY;
   shownPhase_ = phase;
   redrawNeeded_ = false;
 }
 
 // --- Input ---
 
+void SdlHost::pumpSdl() {
+  // The program polls many times a pass; the connection is looked at once a
+  // millisecond at most, and before every sleep.
+  const std::uint64_t now = nowUs();
+  if (!eventsArrived_ && now >= nextLookUs_) {
+    eventsArrived_ = events_.arrived();
+    nextLookUs_ = now + kLookIntervalUs;
+  }
+  if (!eventsArrived_ && now < nextFullPumpUs_) return;
+  SDL_PumpEvents();
+  eventsArrived_ = false;
+  nextFullPumpUs_ = now + kFullPumpIntervalUs;
+}
+
+bool SdlHost::takeEvent(SDL_Event& event) {
+  return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+}
+
 void SdlHost::pumpEvents() {
+  pumpSdl();
   SDL_Event event;
-  while (SDL_PollEvent(&event)) handleEvent(event);
+  while (takeEvent(event)) handleEvent(event);
   deliverRepeatsDue();
   if (audio_) audio_->keepTime(nowUs());
 }
@@ -476,14 +540,14 @@ void SdlHost::programEnded(int /*status*/) {
   redrawNeeded_ = true;
   for (;;) {
     presentIfDue();
-    const std::uint64_t now = nowUs();
-    const auto timeoutMs =
-        static_cast<int>(nextFrameUs_ > now ? (nextFrameUs_ - now + kUsPerMs - 1) / kUsPerMs : 0);
+    pumpSdl();
     SDL_Event event;
-    if (!SDL_WaitEventTimeout(&event, timeoutMs)) continue;
-    do {
+    while (takeEvent(event)) {
       if (endsLastScreen(event)) return;
-    } while (SDL_PollEvent(&event));
+    }
+    const std::uint64_t now = nowUs();
+    const std::uint64_t frameUs = nextFrameWantedUs(now);
+    if (frameUs > now) sleepUntil(frameUs, false);
   }
 }
 

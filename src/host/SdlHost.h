@@ -1,11 +1,14 @@
 // The SDL host: the emulated PC in a real window, with the real keyboard,
 // mouse and sound card.
 //
-// Time is the steady clock since attach. Waits sleep (with a short spin for
-// the last fraction, to hold the microsecond) while they deliver input and
-// present frames, at most at the VGA's frame rate and only when the picture
-// changes (the blink included); a frame that would make a wait's deadline
-// late is left to a later wait, up to a frame. A program that keeps polling
+// Time is the steady clock since attach. Under X11 a wait is a sleep on the
+// X connection until events come or the deadline (its last millisecond a
+// plain sleep, to end on time); SDL is pumped when the connection has events.
+// Elsewhere waits go through SDL, with a short spin for the last fraction.
+// Waits deliver input and present frames, at most at the VGA's frame rate
+// and only when the picture changes (the blink included), drawing, scaling
+// and sending only the part that changed; a frame that would make a wait's
+// deadline late is left to a later wait, up to a frame. A program that keeps polling
 // without finding anything sleeps until the next frame or input event every
 // kEmptyPollsBeforeYield polls. The keyboard's own typematic repeat replaces
 // the host's key repeat; Alt+Enter toggles full screen. Closing the window
@@ -27,6 +30,7 @@
 #include "host/DataFolder.h"
 #include "host/Host.h"
 #include "host/PresentRecord.h"
+#include "host/SdlWindow.h"
 #include "host/Typematic.h"
 #include "host/VgaRenderer.h"
 
@@ -34,7 +38,6 @@ union SDL_Event;
 
 namespace quill {
 
-class SdlWindow;
 class SdlAudioOutput;
 
 struct SdlHostOptions {
@@ -75,15 +78,19 @@ class SdlHost final : public Host {
  private:
   // Delivers the SDL events that have arrived and the typematic repeats due.
   void pumpEvents();
+  // Has SDL read the window system's events, when any have come (and now
+  // and then in any case).
+  void pumpSdl();
+  static bool takeEvent(SDL_Event& event);
   void handleEvent(const SDL_Event& event);
   void handleKey(const SDL_Event& event);
   void handleMouseAt(int windowX, int windowY);
   void handleWindowClosed();
   void deliverKey(PcKey key, bool down);
   void deliverRepeatsDue();
-  // Sleeps towards targetUs, returning early when an SDL event arrives (which
-  // it handles). onTime: the target is a deadline to meet to the microsecond,
-  // not just a time to look again.
+  // Sleeps towards targetUs, returning early when an event arrives (left for
+  // the next pump). onTime: the target is a deadline to meet to the
+  // microsecond, not just a time to look again.
   void sleepUntil(std::uint64_t targetUs, bool onTime);
   // The next time a poll's yield wakes up for: a frame or a typematic repeat.
   std::uint64_t nextWakeUs() const;
@@ -107,6 +114,10 @@ class SdlHost final : public Host {
 
   DataFolder files_;
   std::unique_ptr<SdlWindow> window_;
+  WindowEvents events_;
+  std::uint64_t nextFullPumpUs_ = 0;
+  std::uint64_t nextLookUs_ = 0;
+  bool eventsArrived_ = true;  // seen on the connection, not yet pumped
   std::unique_ptr<SdlAudioOutput> audio_;
   std::chrono::steady_clock::time_point start_;
 
@@ -126,8 +137,9 @@ class SdlHost final : public Host {
 
   std::uint64_t nextFrameUs_ = 0;
   std::uint64_t presentCostUs_ = 0;  // how long a frame takes to show, of late
+  // The rows drawn for a frame, before they are compared with and copied to
+  // the picture the window shows.
   RgbImage picture_;
-  // What the window shows, to skip frames that would show the same.
   RgbImage shownPicture_;
   std::unique_ptr<VgaState> shown_;
   BlinkPhase shownPhase_;

@@ -1,10 +1,18 @@
 #include "host/SdlWindow.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+
+#ifdef QUILL_HOST_X11
+#include <X11/Xlib.h>
+#include <poll.h>
+#endif
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -33,17 +41,38 @@ bool hasGpu() {
   return false;
 }
 
-// The renderer for the window: the graphics card's when there is one, else
-// SDL's software renderer writing straight into the window's shared memory.
-// SDL_RENDER_DRIVER in the environment still chooses.
-SDL_Renderer* createRenderer(SDL_Window* window) {
-  if (!hasGpu()) {
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-  }
+// The renderer for a window on a graphics card, or null when the window is
+// better drawn by the processor into its own pixels: no card, and no
+// renderer asked for by SDL_RENDER_DRIVER in the environment.
+SDL_Renderer* createRendererOnGpu(SDL_Window* window) {
+  if (!hasGpu() && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) return nullptr;
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   return renderer;
+}
+
+// Makes `texture` width x height with this access, unless it already is.
+bool ensureTexture(SDL_Renderer* renderer, SDL_Texture*& texture, int access, int width, int height) {
+  if (texture) {
+    int currentWidth = 0;
+    int currentHeight = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &currentWidth, &currentHeight);
+    if (currentWidth == width && currentHeight == height) return true;
+    SDL_DestroyTexture(texture);
+  }
+  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, access, width, height);
+  return texture != nullptr;
+}
+
+// Where the channels of a 32-bit surface lie, or nullopt when it has another
+// layout.
+std::optional<ChannelShifts> channelShifts(const SDL_Surface& surface) {
+  const SDL_PixelFormat& format = *surface.format;
+  if (format.BytesPerPixel != 4) return std::nullopt;
+  for (std::uint32_t mask : {format.Rmask, format.Gmask, format.Bmask}) {
+    if (mask != 0xFFu << (std::countr_zero(mask) & 31)) return std::nullopt;
+  }
+  return ChannelShifts{format.Rshift, format.Gshift, format.Bshift};
 }
 
 [[noreturn]] void throwSdlError(const std::string& what) {
@@ -78,6 +107,89 @@ int prescaleFactor(int pictureSize, int viewSize) {
   return std::max(1, (viewSize + pictureSize - 1) / pictureSize);
 }
 
+WindowEvents::WindowEvents(SDL_Window* window) {
+#ifdef QUILL_HOST_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    display_ = info.info.x11.display;
+    fd_ = ConnectionNumber(info.info.x11.display);
+  }
+#else
+  (void)window;
+#endif
+}
+
+bool WindowEvents::arrived() const {
+#ifdef QUILL_HOST_X11
+  if (fd_ < 0) return true;
+  if (XEventsQueued(static_cast<Display*>(display_), QueuedAlready) > 0) return true;
+  pollfd connection{fd_, POLLIN, 0};
+  return poll(&connection, 1, 0) > 0;
+#else
+  return true;
+#endif
+}
+
+bool WindowEvents::wait(std::uint64_t timeoutUs) const {
+#ifdef QUILL_HOST_X11
+  if (fd_ < 0) return true;
+  // Requests still buffered would be sent only at the next pump; the flush
+  // may read events into Xlib's queue.
+  auto* display = static_cast<Display*>(display_);
+  XFlush(display);
+  if (XEventsQueued(display, QueuedAlready) > 0) return true;
+  pollfd connection{fd_, POLLIN, 0};
+  const timespec timeout{static_cast<time_t>(timeoutUs / 1'000'000), static_cast<long>(timeoutUs % 1'000'000 * 1000)};
+  return ppoll(&connection, 1, &timeout, nullptr) > 0;
+#else
+  (void)timeoutUs;
+  return true;
+#endif
+}
+
+void dropSharpTextures(SharpTextures& textures) {
+  for (SDL_Texture** texture : {&textures.picture, &textures.prescaled}) {
+    if (*texture) SDL_DestroyTexture(*texture);
+    *texture = nullptr;
+  }
+}
+
+void renderSharp(SDL_Renderer* renderer, SharpTextures& textures, const RgbImage& picture) {
+  if (!ensureTexture(renderer, textures.picture, SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height)) return;
+  SDL_UpdateTexture(textures.picture, nullptr, picture.pixels.data(),
+                    picture.width * static_cast<int>(sizeof(std::uint32_t)));
+
+  int outputWidth = 0;
+  int outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
+  const ViewRect view = letterboxedView(outputWidth, outputHeight);
+  const SDL_Rect destination{view.x, view.y, view.width, view.height};
+
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer, &info);
+  const int maxWidth = info.max_texture_width > 0 ? info.max_texture_width : 4096;
+  const int maxHeight = info.max_texture_height > 0 ? info.max_texture_height : 4096;
+  const int factorX = std::min(prescaleFactor(picture.width, view.width), maxWidth / picture.width);
+  const int factorY = std::min(prescaleFactor(picture.height, view.height), maxHeight / picture.height);
+
+  SDL_Texture* shown = textures.picture;
+  SDL_SetTextureScaleMode(textures.picture, SDL_ScaleModeNearest);
+  if ((info.flags & SDL_RENDERER_TARGETTEXTURE) &&
+      ensureTexture(renderer, textures.prescaled, SDL_TEXTUREACCESS_TARGET, picture.width * factorX,
+                    picture.height * factorY)) {
+    SDL_SetRenderTarget(renderer, textures.prescaled);
+    SDL_RenderCopy(renderer, textures.picture, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_SetTextureScaleMode(textures.prescaled, SDL_ScaleModeLinear);
+    shown = textures.prescaled;
+  }
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, shown, nullptr, &destination);
+  SDL_RenderPresent(renderer);
+}
+
 SdlWindow::SdlWindow(const std::string& title, int width, int height) {
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                              height, SDL_WINDOW_RESIZABLE);
@@ -85,7 +197,14 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height) {
   SDL_SetWindowMinimumSize(window_, kMinimumWindowWidth, kMinimumWindowHeight);
   // No vsync: a present must never hold up the program's timing. Nothing is
   // drawn yet: the first frame the window shows is the PC's screen.
-  renderer_ = createRenderer(window_);
+  renderer_ = createRendererOnGpu(window_);
+  if (renderer_) return;
+  // The window's pixels in the X server's shared memory, not a texture that
+  // SDL would draw through OpenGL on the processor.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface && channelShifts(*surface)) return;
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {
     SDL_DestroyWindow(window_);
     throwSdlError("cannot draw in the window");
@@ -94,64 +213,54 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height) {
 
 SdlWindow::~SdlWindow() {
   dropTextures();
-  SDL_DestroyRenderer(renderer_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
 }
 
-void SdlWindow::dropTextures() {
-  for (SDL_Texture** texture : {&picture_, &prescaled_}) {
-    if (*texture) SDL_DestroyTexture(*texture);
-    *texture = nullptr;
+void SdlWindow::dropTextures() { dropSharpTextures(textures_); }
+
+void SdlWindow::show(const RgbImage& picture, PixelRect changed) {
+  if (picture.width <= 0 || picture.height <= 0) return;
+  if (renderer_ || !showOnSurface(picture, changed)) {
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_) renderSharp(renderer_, textures_, picture);
   }
 }
 
-bool SdlWindow::ensureTexture(SDL_Texture*& texture, int access, int width, int height) {
-  if (texture) {
-    int currentWidth = 0;
-    int currentHeight = 0;
-    SDL_QueryTexture(texture, nullptr, nullptr, &currentWidth, &currentHeight);
-    if (currentWidth == width && currentHeight == height) return true;
-    SDL_DestroyTexture(texture);
+bool SdlWindow::showOnSurface(const RgbImage& picture, PixelRect changed) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return false;
+  const std::optional<ChannelShifts> shifts = channelShifts(*surface);
+  if (!shifts) return false;
+  const ViewRect view = letterboxedView(surface->w, surface->h);
+  if (view.width <= 0 || view.height <= 0) return true;
+
+  const bool sameSurface =
+      surface == drawnSurface_ && surface->w == drawnSurfaceWidth_ && surface->h == drawnSurfaceHeight_;
+  const bool whole = !sameSurface || !scaler_.preparedFor(picture.width, picture.height, view.width, view.height) ||
+                     changed == PixelRect{0, 0, picture.width, picture.height};
+  scaler_.prepare(picture.width, picture.height, view.width, view.height);
+  drawnSurface_ = surface;
+  drawnSurfaceWidth_ = surface->w;
+  drawnSurfaceHeight_ = surface->h;
+  const PixelRect area = whole ? PixelRect{0, 0, view.width, view.height} : scaler_.viewRectShowing(changed);
+  if (area.empty()) return true;
+
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  const int pitch = surface->pitch / 4;
+  auto* viewPixels = static_cast<std::uint32_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(view.y) * pitch + view.x;
+  scaler_.scale(picture, area, viewPixels, pitch, *shifts);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    const SDL_Rect rect{view.x + area.x, view.y + area.y, area.width, area.height};
+    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
   }
-  texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, access, width, height);
-  return texture != nullptr;
+  return true;
 }
-
-void SdlWindow::show(const RgbImage& picture) {
-  if (!ensureTexture(picture_, SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height)) return;
-  SDL_UpdateTexture(picture_, nullptr, picture.pixels.data(),
-                    picture.width * static_cast<int>(sizeof(std::uint32_t)));
-
-  int outputWidth = 0;
-  int outputHeight = 0;
-  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-  const ViewRect view = letterboxedView(outputWidth, outputHeight);
-  const SDL_Rect destination{view.x, view.y, view.width, view.height};
-
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer_, &info);
-  const int maxWidth = info.max_texture_width > 0 ? info.max_texture_width : 4096;
-  const int maxHeight = info.max_texture_height > 0 ? info.max_texture_height : 4096;
-  const int factorX = std::min(prescaleFactor(picture.width, view.width), maxWidth / picture.width);
-  const int factorY = std::min(prescaleFactor(picture.height, view.height), maxHeight / picture.height);
-
-  SDL_Texture* shown = picture_;
-  SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
-  if ((info.flags & SDL_RENDERER_TARGETTEXTURE) &&
-      ensureTexture(prescaled_, SDL_TEXTUREACCESS_TARGET, picture.width * factorX,
-                    picture.height * factorY)) {
-    SDL_SetRenderTarget(renderer_, prescaled_);
-    SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
-    shown = prescaled_;
-  }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, shown, nullptr, &destination);
-  SDL_RenderPresent(renderer_);
-}
-
 void SdlWindow::toggleFullScreen() {
   fullScreen_ = !fullScreen_;
   SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -165,7 +274,7 @@ DriverPosition SdlWindow::driverPositionAtWindowPoint(int windowX, int windowY) 
   int outputWidth = 0;
   int outputHeight = 0;
   SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
-  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  outputSize(outputWidth, outputHeight);
   if (windowWidth <= 0 || windowHeight <= 0) return {};
   // The drawable may have more pixels than the window has points (high DPI).
   const double outputX = static_cast<double>(windowX) * outputWidth / windowWidth;
@@ -173,4 +282,13 @@ DriverPosition SdlWindow::driverPositionAtWindowPoint(int windowX, int windowY) 
   return driverPositionAt(outputX, outputY, letterboxedView(outputWidth, outputHeight));
 }
 
+void SdlWindow::outputSize(int& width, int& height) const {
+  if (renderer_) {
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+  } else {
+    SDL_GetWindowSizeInPixels(window_, &width, &height);
+  }
+}
+
 }  // namespace quill
+

@@ -6,15 +6,22 @@
 // nearest-pixel scaling, to at least the size it is shown at, and then
 // scaled smoothly to that size: pixels stay sharp and of even size, only
 // their edges are shared between neighbouring screen pixels.
+//
+// With a graphics card the renderer does both steps on it for the whole
+// picture. Without one the host scales on the processor (SharpScaler) only
+// the part of the picture that changed, into the window's own pixels (X
+// shared memory), and sends only that part to the desktop.
 #pragma once
 
 #include <string>
 
+#include "host/SharpScaler.h"
 #include "host/VgaRenderer.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 
 namespace quill {
 
@@ -45,6 +52,37 @@ DriverPosition driverPositionAt(double outputX, double outputY, ViewRect view);
 // scaled smoothly to viewSize: the smallest that reaches viewSize, at least 1.
 int prescaleFactor(int pictureSize, int viewSize);
 
+// The renderer's textures for the sharp scale: the picture, and the picture
+// enlarged by whole factors.
+struct SharpTextures {
+  SDL_Texture* picture = nullptr;
+  SDL_Texture* prescaled = nullptr;
+};
+void dropSharpTextures(SharpTextures& textures);
+// Draws the picture into the renderer's output, in its 4:3 view on black, and
+// presents it.
+void renderSharp(SDL_Renderer* renderer, SharpTextures& textures, const RgbImage& picture);
+
+// Where the window system's events for a window arrive: on X11, the
+// connection to the X server, which the host can look at without pumping SDL
+// and sleep on to the microsecond. Elsewhere not usable: the host then pumps
+// and waits through SDL.
+class WindowEvents {
+ public:
+  WindowEvents() = default;
+  explicit WindowEvents(SDL_Window* window);
+  bool usable() const { return fd_ >= 0; }
+  // Events have arrived, read or not yet (no round trip to the server).
+  bool arrived() const;
+  // Sleeps until events arrive, a signal comes or timeoutUs has passed; true
+  // when events arrived.
+  bool wait(std::uint64_t timeoutUs) const;
+
+ private:
+  void* display_ = nullptr;  // the X11 Display
+  int fd_ = -1;
+};
+
 class SdlWindow {
  public:
   // Opens a resizable window (throws std::runtime_error when it cannot).
@@ -53,8 +91,10 @@ class SdlWindow {
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  // Shows the picture, filling the window's 4:3 view.
-  void show(const RgbImage& picture);
+  // Shows the picture, filling the window's 4:3 view. Only the pixels in
+  // `changed` differ from the picture shown before, unless the window's size
+  // or the picture's changed since.
+  void show(const RgbImage& picture, PixelRect changed);
   // Between the window and the desktop's full screen (Alt+Enter).
   void toggleFullScreen();
   void hide();
@@ -64,15 +104,22 @@ class SdlWindow {
   // The renderer lost its textures (a device or target reset); they are made
   // again at the next show.
   void dropTextures();
+  WindowEvents events() const { return WindowEvents(window_); }
 
  private:
-  // Makes `texture` width x height with this access, unless it already is.
-  bool ensureTexture(SDL_Texture*& texture, int access, int width, int height);
+  // The window's size in pixels.
+  void outputSize(int& width, int& height) const;
+  // False when the window's surface cannot be drawn in.
+  bool showOnSurface(const RgbImage& picture, PixelRect changed);
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* picture_ = nullptr;
-  SDL_Texture* prescaled_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;  // with a graphics card, else null
+  SharpTextures textures_;
+  SharpScaler scaler_;
+  // The surface and picture size last drawn, to know when all is needed.
+  SDL_Surface* drawnSurface_ = nullptr;
+  int drawnSurfaceWidth_ = 0;
+  int drawnSurfaceHeight_ = 0;
   bool fullScreen_ = false;
 };
 

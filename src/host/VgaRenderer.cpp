@@ -12,6 +12,7 @@
 // split screens, a PEL mask other than FFh.
 #include "host/VgaRenderer.h"
 
+#include <algorithm>
 #include <array>
 
 #include "host/RomFont.h"
@@ -62,19 +63,23 @@ std::uint32_t dacColour(const VgaState& vga, int index) {
          static_cast<std::uint32_t>(dacTo8Bit(rgb[1])) << 8 | dacTo8Bit(rgb[2]);
 }
 
-void prepare(RgbImage& out, int width, int height) {
+// Sizes `out` for the mode; the rows to render are all of them when it was
+// of another size.
+RowSpan prepare(RgbImage& out, int width, int height, RowSpan rows) {
+  if (out.width != width || out.height != height) rows = {0, height};
   out.width = width;
   out.height = height;
   out.pixels.resize(static_cast<std::size_t>(width) * height);
+  return {std::max(rows.top, 0), std::min(rows.bottom, height)};
 }
 
-void drawGraphicsPointer(const VgaState& vga, const std::array<std::uint32_t, 256>& colours,
+void drawGraphicsPointer(const VgaState& vga, const std::array<std::uint32_t, 256>& colours, RowSpan rows,
                          RgbImage& out) {
   const int left = vga.pointerX / 2;
   const int top = vga.pointerY;
   for (int row = 0; row < kPointerSize; ++row) {
     const int y = top + row;
-    if (y < 0 || y >= kGraphicsHeight) continue;
+    if (y < rows.top || y >= rows.bottom) continue;
     for (int column = 0; column < kPointerSize; ++column) {
       const int x = left + column;
       if (x < 0 || x >= kGraphicsWidth) continue;
@@ -87,12 +92,15 @@ void drawGraphicsPointer(const VgaState& vga, const std::array<std::uint32_t, 25
   }
 }
 
-void renderGraphics(const VgaState& vga, bool withPointer, RgbImage& out) {
+void renderGraphics(const VgaState& vga, bool withPointer, RowSpan rows, RgbImage& out) {
   std::array<std::uint32_t, 256> colours{};
   for (int i = 0; i < 256; ++i) colours[i] = dacColour(vga, i);
-  prepare(out, kGraphicsWidth, kGraphicsHeight);
-  for (std::size_t i = 0; i < out.pixels.size(); ++i) out.pixels[i] = colours[vga.graphicsMemory[i]];
-  if (withPointer && vga.pointerVisible) drawGraphicsPointer(vga, colours, out);
+  rows = prepare(out, kGraphicsWidth, kGraphicsHeight, rows);
+  const std::size_t end = static_cast<std::size_t>(std::max(rows.bottom, rows.top)) * kGraphicsWidth;
+  for (std::size_t i = static_cast<std::size_t>(rows.top) * kGraphicsWidth; i < end; ++i) {
+    out.pixels[i] = colours[vga.graphicsMemory[i]];
+  }
+  if (withPointer && vga.pointerVisible) drawGraphicsPointer(vga, colours, rows, out);
 }
 
 struct TextCell {
@@ -141,15 +149,16 @@ void drawTextCell(const VgaState& vga, TextCell cell, int column, int row, Blink
   }
 }
 
-void renderText(const VgaState& vga, BlinkPhase phase, bool withPointer, RgbImage& out) {
+void renderText(const VgaState& vga, BlinkPhase phase, bool withPointer, RowSpan rows, RgbImage& out) {
   std::array<std::uint32_t, 16> colours{};
   for (int c = 0; c < 16; ++c) colours[c] = dacColour(vga, kTextColourDacIndex[c]);
-  prepare(out, kTextWidth, kTextHeight);
+  rows = prepare(out, kTextWidth, kTextHeight, rows);
 
   const bool pointerShown = withPointer && vga.pointerVisible;
   const int pointerColumn = vga.pointerX / kPointerUnitsPerTextCell;
   const int pointerRow = vga.pointerY / kPointerUnitsPerTextCell;
-  for (int row = 0; row < kTextRows; ++row) {
+  const int lastRow = (rows.bottom + kTextCellHeight - 1) / kTextCellHeight;
+  for (int row = rows.top / kTextCellHeight; row < lastRow; ++row) {
     for (int column = 0; column < kTextColumns; ++column) {
       TextCell cell = textCellAt(vga, column, row);
       if (pointerShown && column == pointerColumn && row == pointerRow) cell = underTextPointer(cell);
@@ -168,10 +177,14 @@ BlinkPhase blinkPhaseAt(std::uint64_t timeUs) {
 }
 
 void renderScreen(const VgaState& vga, BlinkPhase phase, bool withPointer, RgbImage& out) {
+  renderScreenRows(vga, phase, withPointer, {0, kTextHeight}, out);
+}
+
+void renderScreenRows(const VgaState& vga, BlinkPhase phase, bool withPointer, RowSpan rows, RgbImage& out) {
   if (vga.mode == kModeGraphics) {
-    renderGraphics(vga, withPointer, out);
+    renderGraphics(vga, withPointer, rows, out);
   } else {
-    renderText(vga, phase, withPointer, out);
+    renderText(vga, phase, withPointer, rows, out);
   }
 }
 

@@ -36,8 +36,19 @@ constexpr std::uint8_t dacTo8Bit(std::uint8_t value6) {
   return static_cast<std::uint8_t>(((value6 & 63) << 2) | ((value6 & 63) >> 4));
 }
 
+// Picture rows top..bottom-1; empty when bottom <= top.
+struct RowSpan {
+  int top = 0;
+  int bottom = 0;
+  friend bool operator==(const RowSpan&, const RowSpan&) = default;
+};
+
 // Renders the current mode: 320x200 in mode 13h, 720x400 in text mode.
 // withPointer draws the mouse pointer when the driver shows it.
 void renderScreen(const VgaState& vga, BlinkPhase phase, bool withPointer, RgbImage& out);
+// Renders only the picture rows in `rows` (in text mode, the whole character
+// rows they touch), leaving the others as they are, unless `out` is not yet
+// of the mode's size: then all of it.
+void renderScreenRows(const VgaState& vga, BlinkPhase phase, bool withPointer, RowSpan rows, RgbImage& out);
 
 }  // namespace quill
