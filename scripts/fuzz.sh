@@ -16,18 +16,7 @@ build="${QUILL_FUZZ_BUILD:-build-fuzz}"
 targets=(crunch driver_load module_load line_input text_drawing replay_script)
 
 # The packages the normal build needs, and clang with its fuzzer run-time.
-packages=(clang libclang-rt-14-dev)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+./scripts/dev.sh setup clang libclang-rt-14-dev
 
 # The build runs instrumented tools (the content compilers); their leaks are not the fuzzers' concern.
 CC=clang CXX=clang++ cmake -S . -B "$build" -DQUILL_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -44,7 +33,7 @@ for target in "${targets[@]}"; do
     failed+=("$target")
     tail -n 60 "$build/$target.log"
   fi
-  grep -E "^(Done|stat::number_of_executed_units|stat::peak_rss_mb)" "$build/$target.log" || true
+  grep -E "^(Done|stat::peak_rss_mb)" "$build/$target.log" || true
   grep -E "^#[0-9]+.*(DONE|INITED)" "$build/$target.log" | tail -n 1 || true
 done
 
