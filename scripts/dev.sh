@@ -2,6 +2,7 @@
 # Sets up a Debian machine for the magazine, builds it, and runs it or its tests.
 #   scripts/dev.sh run    build and open the magazine in a window
 #   scripts/dev.sh test   build and run every test
+#   scripts/dev.sh setup [PACKAGE...]   only install what the build needs, and the packages named
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,8 +42,13 @@ case "${1:-}" in
     build
     ctest --test-dir build --output-on-failure -j "$(nproc)"
     ;;
+  setup)
+    shift
+    packages+=("$@")
+    install_missing_packages
+    ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|setup [PACKAGE...]" >&2
     exit 64
     ;;
 esac
