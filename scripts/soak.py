@@ -10,7 +10,7 @@ section (page turns and the menu's wrap included) over and over with shifted
 times, then the farewell. Every --check-every minutes of virtual time a round
 adds a check: Down held in the menu (the keyboard's typematic repeats move the
 arrow once round the ten buttons, past the wrap), menu snaps 50 passes apart
-(the same arrow) and half a cycle off (another), an article whose meters are
+(the same arrow) and 6 and 12 passes off (not the same twice), an article whose meters are
 snapped three times, and Down held there to its last page. The audio is
 streamed through a FIFO into ffmpeg's silence detector, so no WAV is kept.
 Needs ffmpeg. Exit status 0 when every check holds, 1 otherwise.
@@ -32,6 +32,7 @@ TOUR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "
 # The menu's pass: a 10 ms wait, a keyboard poll and a mouse read (0.25 ms each).
 PASS_US = 10_500
 CYCLE_PASSES = 25
+OFF_CYCLE_PASSES = (6, 12)
 # Typematic: the first repeat 500 ms after the press, then one every 1000/10.9 ms.
 # Held this long, Down moves the arrow ten times: once round the ten buttons.
 HOLD_ROUND_MS = 500 + 8 * 92 + 45
@@ -66,11 +67,13 @@ def checkpoint_round(start_ms, n):
     t = start_ms
     lines = [(t, "keydown Down"), (t + HOLD_ROUND_MS, "keyup Down")]
     t += HOLD_ROUND_MS + 300
-    # Three snaps 50 passes apart and one half a cycle after the first.
+    # Three snaps 50 passes apart, and two 6 and 12 passes after the first: a
+    # bouncing arrow can be back at a column once within half a cycle, not twice.
     base_us = t * 1000
     for k in range(3):
         lines.append((t + k * 2 * CYCLE_PASSES * PASS_US // 1000, f"snap soak{n}-menu{k}"))
-    lines.append((t + CYCLE_PASSES * PASS_US // 2000, f"snap soak{n}-menuhalf"))
+    for passes in OFF_CYCLE_PASSES:
+        lines.append((t + passes * PASS_US // 1000, f"snap soak{n}-menu+{passes}"))
     t = (base_us + 2 * 2 * CYCLE_PASSES * PASS_US) // 1000 + 100
     # The first article: its meters snapped three times, then Down held to its end.
     lines.append((t, "key Enter"))
@@ -247,7 +250,7 @@ def run(args):
         failures.append("ffmpeg could not read the audio")
     # Snaps: the arrow's cycle and the meters, in every check round.
     for n in range(checks):
-        names = [f"soak{n}-menu{k}" for k in range(3)] + [f"soak{n}-menuhalf"]
+        names = [f"soak{n}-menu{k}" for k in range(3)] + [f"soak{n}-menu+{p}" for p in OFF_CYCLE_PASSES]
         try:
             menus = [arrow_place(read_indexed_png(os.path.join(out, name + ".png"))) for name in names]
             meters = [meter_marks(read_indexed_png(os.path.join(out, f"soak{n}-meters{k}.png"))) for k in range(3)]
@@ -258,8 +261,8 @@ def run(args):
             failures.append(f"check {n}: after Down held round the buttons the arrow is at {menus[0]}, not button 0")
         if not (menus[0] == menus[1] == menus[2]):
             failures.append(f"check {n}: the arrow 50 and 100 passes on is not where it was: {menus[:3]}")
-        if menus[3] == menus[0]:
-            failures.append(f"check {n}: the arrow half a cycle on is where it was: {menus[3]}")
+        if menus[3] == menus[0] == menus[4]:
+            failures.append(f"check {n}: the arrow 6 and 12 passes on is where it was: {menus[3:]}")
         if meters[0] == meters[1] == meters[2] or None in meters[2]:
             failures.append(f"check {n}: the meters did not move: {meters}")
     print(f"checks: {checks} rounds of snaps; virtual time {farewell_ms / 3_600_000:.2f} h, wall {wall_s:.1f} s")
