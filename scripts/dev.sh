@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev
   console-data tecnoballz-data
   xvfb xauth xdotool libx11-dev
+  python3 ffmpeg
 )
 
 install_missing_packages() {
