@@ -176,6 +176,9 @@ def rss_kib(pid):
 
 
 def run(args):
+    if not shutil.which("ffmpeg"):
+        print("soak.py: ffmpeg is missing (apt-get install ffmpeg)", file=sys.stderr)
+        return 69
     work = args.work or tempfile.mkdtemp(prefix="quill-soak-")
     os.makedirs(work, exist_ok=True)
     out = os.path.join(work, "snaps")
