@@ -179,6 +179,9 @@ def run(args):
     if not shutil.which("ffmpeg"):
         print("soak.py: ffmpeg is missing (apt-get install ffmpeg)", file=sys.stderr)
         return 69
+    if not os.access(args.replay, os.X_OK):
+        print(f"soak.py: no runner at {args.replay}", file=sys.stderr)
+        return 64
     work = args.work or tempfile.mkdtemp(prefix="quill-soak-")
     os.makedirs(work, exist_ok=True)
     out = os.path.join(work, "snaps")
