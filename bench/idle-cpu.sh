@@ -2,7 +2,8 @@
 # The CPU an idle magazine costs in a real window: at the sound set-up prompt
 # (text mode, only the cursor blinks), at the main menu (the arrow moves
 # every pass, so the picture changes each frame) and on the editorial's first
-# page (the meters are redrawn on every pass of its loop).
+# page (the meters are redrawn on every pass of its loop), and at the menu
+# with the window minimised (unmapped, as a window manager iconifies it).
 #
 #   bench/idle-cpu.sh [QUILL [SNAP_DIR]]
 #
@@ -115,6 +116,13 @@ sleep "$PAGE_AFTER_ENTER_S"
 snap page
 measure "article page" "$PAGE_MEASURE_S"
 xdotool key Escape
+sleep "$MENU_AFTER_ESC_S"
+
+# Minimised: a window manager unmaps an iconified window; nothing is presented.
+xdotool windowunmap --sync "$window"
+sleep "$MENU_AFTER_ESC_S"
+measure "menu minimised" "$MENU_MEASURE_S"
+xdotool windowmap --sync "$window"
 sleep "$MENU_AFTER_ESC_S"
 
 xdotool key Escape

@@ -39,9 +39,21 @@ SdlAudioOutput::SdlAudioOutput(AudioSource& source) : source_(source) {
   SDL_PauseAudioDevice(device_, 0);
 }
 
+std::uint64_t SdlAudioOutput::framesDueAt(std::uint64_t nowUs) {
+  return nowUs * static_cast<std::uint64_t>(kAudioRateHz) / 1'000'000;
+}
+
+void SdlAudioOutput::deviceRemoved(std::uint32_t device, std::uint64_t nowUs) {
+  if (device_ == 0 || device != device_) return;
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  framesPulled_ = framesDueAt(nowUs);
+  std::fprintf(stderr, "quill: the sound device is gone; the music goes on without sound\n");
+}
+
 void SdlAudioOutput::keepTime(std::uint64_t nowUs) {
   if (device_ != 0) return;
-  const std::uint64_t due = nowUs * static_cast<std::uint64_t>(kAudioRateHz) / 1'000'000;
+  const std::uint64_t due = framesDueAt(nowUs);
   // After a long stall, skip ahead rather than render seconds at once.
   if (due > framesPulled_ + kAudioRateHz) framesPulled_ = due - kAudioRateHz;
   scratch_.resize(static_cast<std::size_t>(kChannels * kBufferFrames));

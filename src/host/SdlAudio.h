@@ -3,7 +3,8 @@
 // (about 12 ms each, so some 20 ms from the program to the speakers).
 // Without a usable device the sound is still pulled as time passes, from the
 // program's thread, and dropped: the music is silent but runs on (and with it
-// the driver's channel levels).
+// the driver's channel levels). A device lost while playing (unplugged) is
+// closed, and the sound is pulled and dropped from then on, in step.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,10 @@ class SdlAudioOutput {
   SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
 
   bool playing() const { return device_ != 0; }
+  std::uint32_t device() const { return device_; }
+  // SDL reports an output device gone: when it is this one, closes it and
+  // goes on without, from nowUs.
+  void deviceRemoved(std::uint32_t device, std::uint64_t nowUs);
   // Without a device: pulls and drops the sound due by this time.
   void keepTime(std::uint64_t nowUs);
 
@@ -33,6 +38,8 @@ class SdlAudioOutput {
   AudioSource& source_;
   std::uint64_t framesPulled_ = 0;
   std::vector<std::int16_t> scratch_;
+
+  static std::uint64_t framesDueAt(std::uint64_t nowUs);
 };
 
 }  // namespace quill

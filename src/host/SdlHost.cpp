@@ -43,6 +43,9 @@ constexpr std::uint64_t kLookIntervalUs = 1000;
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 // Every row of either mode's picture.
 constexpr RowSpan kAllRows{0, kTextRows * kTextCellHeight};
+// While the window is off screen, how often the window system's events are
+// looked at: each look costs more than the program's pass between.
+constexpr std::uint64_t kOffScreenPumpUs = 50'000;
 
 std::uint64_t microsecondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
@@ -99,6 +102,20 @@ bool sameShownMemory(const VgaState& a, const VgaState& b) {
   return std::memcmp(a.textMemory.data(), b.textMemory.data(), bytes) == 0;
 }
 
+std::runtime_error noDisplay(const std::string& why) {
+  return std::runtime_error("no display to open the window on (" + why +
+                            "); the magazine needs a desktop: an X server named by DISPLAY, or Wayland");
+}
+
+// SDL falls back on drivers that show nothing when no display answers; they
+// are used only when SDL_VIDEODRIVER asks for them.
+bool hasScreen(const char* driver) {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return true;
+  const std::string name = driver ? driver : "";
+  return name != "offscreen" && name != "dummy";
+}
+
 bool isAltEnter(const SDL_KeyboardEvent& key) {
   return key.keysym.scancode == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT) != 0;
 }
@@ -107,8 +124,11 @@ bool isAltEnter(const SDL_KeyboardEvent& key) {
 
 SdlHost::SdlHost(std::filesystem::path dataFolder, SdlHostOptions options)
     : files_(std::move(dataFolder)), start_(std::chrono::steady_clock::now()) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) throw noDisplay(SDL_GetError());
+  if (!hasScreen(SDL_GetCurrentVideoDriver())) {
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    SDL_Quit();
+    throw noDisplay("only SDL's " + driver + " video driver started, which shows nothing");
   }
   try {
     window_ = std::make_unique<SdlWindow>(options.windowTitle, options.windowWidth, options.windowHeight);
@@ -256,7 +276,7 @@ std::uint64_t SdlHost::nextWakeUs() const {
 }
 
 std::uint64_t SdlHost::nextFrameWantedUs(std::uint64_t timeUs) const {
-  if (!screen_ || windowClosed_) return kNever;
+  if (!screen_ || windowClosed_ || offScreen_) return kNever;
   if (redrawNeeded_ || !shownStateIsCurrent(blinkPhaseAt(timeUs))) return nextFrameUs_;
   if (screen_->mode == kModeGraphics) return kNever;
   return std::max(nextFrameUs_, nextBlinkChangeUs(timeUs));
@@ -266,6 +286,11 @@ void SdlHost::sleepUntil(std::uint64_t targetUs, bool onTime) {
   const std::uint64_t now = nowUs();
   if (now >= targetUs) return;
   const std::uint64_t remainingUs = targetUs - now;
+  if (offScreen_) {
+    // Nobody watches: plain sleeps, no spin, and the events looked at between.
+    std::this_thread::sleep_for(std::chrono::microseconds(std::min(remainingUs, kOffScreenPumpUs)));
+    return;
+  }
   if (events_.usable()) {
     // A sleep on the X connection and the time to look again; for a deadline
     // its last stretch is a plain sleep, which ends on time where a long poll
@@ -309,7 +334,7 @@ void SdlHost::presentFrame(std::uint64_t timeUs) {
 }
 
 void SdlHost::present(std::uint64_t timeUs) {
-  if (!screen_ || windowClosed_) return;
+  if (!screen_ || windowClosed_ || offScreen_) return;
   const BlinkPhase phase = blinkPhaseAt(timeUs);
   if (!redrawNeeded_ && shownStateIsCurrent(phase)) return;
   // Only the rows that can have changed are drawn again, and only what
@@ -388,9 +413,13 @@ bool SdlHost::takeEvent(SDL_Event& event) {
 }
 
 void SdlHost::pumpEvents() {
-  pumpSdl();
-  SDL_Event event;
-  while (takeEvent(event)) handleEvent(event);
+  const std::uint64_t now = nowUs();
+  if (!offScreen_ || now - lastPumpUs_ >= kOffScreenPumpUs) {
+    lastPumpUs_ = now;
+    pumpSdl();
+    SDL_Event event;
+    while (takeEvent(event)) handleEvent(event);
+  }
   deliverRepeatsDue();
   if (audio_) audio_->keepTime(nowUs());
 }
@@ -405,13 +434,16 @@ void SdlHost::handleEvent(const SDL_Event& event) {
         handleWindowClosed();
       } else {
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED) windowExposed_ = true;
-        redrawNeeded_ = true;  // exposed, resized, restored: show the picture again
+        noteWindowChange(event.window.event);
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       window_->dropTextures();
       redrawNeeded_ = true;
+      break;
+    case SDL_AUDIODEVICEREMOVED:
+      if (audio_ && !event.adevice.iscapture) audio_->deviceRemoved(event.adevice.which, nowUs());
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -435,6 +467,24 @@ void SdlHost::handleEvent(const SDL_Event& event) {
     default:
       break;
   }
+}
+
+void SdlHost::noteWindowChange(std::uint8_t change) {
+  switch (change) {
+    case SDL_WINDOWEVENT_HIDDEN:
+    case SDL_WINDOWEVENT_MINIMIZED:
+      offScreen_ = true;
+      break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_EXPOSED:
+      offScreen_ = false;
+      break;
+    default:
+      break;
+  }
+  redrawNeeded_ = true;  // exposed, resized, restored: show the picture again
 }
 
 void SdlHost::handleKey(const SDL_Event& event) {
@@ -513,7 +563,7 @@ bool SdlHost::endsLastScreen(const SDL_Event& event) {
         window_->hide();
         return true;
       }
-      redrawNeeded_ = true;
+      noteWindowChange(event.window.event);
       return false;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:

@@ -12,7 +12,11 @@
 // without finding anything sleeps until the next frame or input event every
 // kEmptyPollsBeforeYield polls. The keyboard's own typematic repeat replaces
 // the host's key repeat; Alt+Enter toggles full screen. Closing the window
-// hides it at once and is a break request to the PC. After the program's end
+// hides it at once and is a break request to the PC. While the window is
+// minimised or hidden nothing is presented; the program and its sound go on,
+// the waits sleep without a spin and the window's events are looked at every
+// 50 ms, so that the program's passes cost next to nothing.
+// After the program's end
 // the last screen stays until a key is pressed or the window is closed.
 //
 // The program is held back until the window is on screen: showStartScreen,
@@ -52,7 +56,8 @@ class SdlHost final : public Host {
   // frame or input event.
   static constexpr int kEmptyPollsBeforeYield = 12;
 
-  // Opens the window (throws std::runtime_error when SDL's video cannot start).
+  // Opens the window (throws std::runtime_error when SDL's video cannot start:
+  // no display).
   explicit SdlHost(std::filesystem::path dataFolder, SdlHostOptions options = {});
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
@@ -83,6 +88,9 @@ class SdlHost final : public Host {
   void pumpSdl();
   static bool takeEvent(SDL_Event& event);
   void handleEvent(const SDL_Event& event);
+  // A window event other than a close: whether the window is on screen, and
+  // that the picture must be shown again.
+  void noteWindowChange(std::uint8_t change);
   void handleKey(const SDL_Event& event);
   void handleMouseAt(int windowX, int windowY);
   void handleWindowClosed();
@@ -134,6 +142,8 @@ class SdlHost final : public Host {
   int emptyPolls_ = 0;
   bool windowClosed_ = false;
   bool windowExposed_ = false;
+  bool offScreen_ = false;  // minimised or hidden: nothing to present
+  std::uint64_t lastPumpUs_ = 0;
 
   std::uint64_t nextFrameUs_ = 0;
   std::uint64_t presentCostUs_ = 0;  // how long a frame takes to show, of late

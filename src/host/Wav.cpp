@@ -3,6 +3,8 @@
 #include "host/Wav.h"
 
 #include <algorithm>
+#include <limits>
+#include <system_error>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +13,8 @@ namespace {
 
 constexpr int kChannels = 2;
 constexpr int kBytesPerSample = 2;
+// The data size a stream's header gives: not known when it is written.
+constexpr std::uint32_t kUnknownSize = 0xFFFFFFFFu - 36;
 
 void appendLittleEndian(std::string& out, std::uint32_t value, int byteCount) {
   for (int i = 0; i < byteCount; ++i) {
@@ -45,7 +49,10 @@ WavWriter::WavWriter(const std::filesystem::path& file, int rateHz, std::uint64_
       maxFrames_(std::min(maxFileBytes, kMaxFileBytes) < kHeaderBytes
                      ? 0
                      : (std::min(maxFileBytes, kMaxFileBytes) - kHeaderBytes) / kFrameBytes) {
-  const std::string bytes = header(0, rateHz_);
+  std::error_code error;
+  streamed_ = std::filesystem::is_fifo(file, error);
+  if (streamed_) maxFrames_ = std::numeric_limits<std::uint64_t>::max();
+  const std::string bytes = streamed_ ? header(kUnknownSize, rateHz_) : header(0, rateHz_);
   out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
@@ -65,6 +72,11 @@ void WavWriter::append(const std::int16_t* stereo, std::size_t frames) {
 }
 
 void WavWriter::finish() {
+  if (streamed_) {
+    out_.close();
+    if (!out_) throw std::runtime_error("cannot write " + file_.string());
+    return;
+  }
   const std::string bytes = header(static_cast<std::uint32_t>(frames_ * kFrameBytes), rateHz_);
   out_.seekp(0);
   out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -1,6 +1,9 @@
 // WAV files of the audio a virtual run plays: 16-bit PCM, stereo, at the
 // host's rate, in a canonical 44-byte RIFF header. Written as the audio comes,
-// so a long run never holds its sound in memory.
+// so a long run never holds its sound in memory. A pipe (a FIFO) is streamed
+// to: its header gives the largest sizes the fields hold (what streaming
+// readers take for "until the end"), nothing is rewritten at the end and no
+// 4 GiB limit applies.
 #pragma once
 
 #include <cstddef>
@@ -25,9 +28,10 @@ class WavWriter {
   // fit below the limit; the rest are dropped and full() turns true.
   void append(const std::int16_t* stereo, std::size_t frames);
   bool full() const { return full_; }
+  bool streamed() const { return streamed_; }
   std::uint64_t frames() const { return frames_; }
 
-  // Writes the sizes into the header and closes the file; throws
+  // Writes the sizes into the header (not on a pipe) and closes the file; throws
   // std::runtime_error when any of it could not be written.
   void finish();
 
@@ -38,6 +42,7 @@ class WavWriter {
   std::uint64_t maxFrames_;
   std::uint64_t frames_ = 0;
   bool full_ = false;
+  bool streamed_ = false;
 };
 
 }  // namespace quill

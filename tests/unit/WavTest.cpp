@@ -1,6 +1,7 @@
 #include "host/Wav.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quill {
@@ -112,6 +114,32 @@ TEST_F(WavFile, AFileThatCannotBeWrittenIsReportedAtTheEnd) {
   const std::int16_t frame[2] = {1, 2};
   wav.append(frame, 1);
   EXPECT_THROW(wav.finish(), std::runtime_error);
+}
+
+// A FIFO is streamed to: sizes unknown in the header, no limit, no rewrite at the end.
+TEST_F(WavFile, AFifoIsStreamedToWithoutALimit) {
+  ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+  std::string streamed;
+  std::thread reader([&] {
+    std::ifstream in(file_, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    streamed = text.str();
+  });
+  {
+    WavWriter wav(file_, 44100, /*maxFileBytes=*/44 + 4);
+    const std::int16_t frames[6] = {1, 2, 3, 4, 5, 6};
+    wav.append(frames, 3);
+    EXPECT_TRUE(wav.streamed());
+    EXPECT_FALSE(wav.full());
+    EXPECT_NO_THROW(wav.finish());
+  }
+  reader.join();
+  ASSERT_EQ(streamed.size(), 44u + 12u);
+  EXPECT_EQ(littleEndian(streamed, 4, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(streamed.substr(36, 4), "data");
+  EXPECT_EQ(littleEndian(streamed, 40, 4), 0xFFFFFFFFu - 36);
+  EXPECT_EQ(littleEndian(streamed, 44 + 8, 2), 5u);
 }
 
 }  // namespace

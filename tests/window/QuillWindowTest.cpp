@@ -404,6 +404,8 @@ class QuillWindowTest : public ::testing::Test {
 
   std::optional<WindowPicture> waitForTitle(Window window) { return waitForTextScreen(window, title_, "the title"); }
 
+  void reachMenu(Window window);
+
   void xdotool(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{kXdotoolPath};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -791,6 +793,131 @@ TEST_F(QuillWindowTest, AReviewScreenShowsInItsColoursAndAKeyTurnsIt) {
   x_->requestClose(*window);
   ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
   EXPECT_EQ(quill_->exitStatus(), 255);
+}
+
+// The meter panel's rows in the window, to tell whether the meters move.
+std::vector<std::uint32_t> meterArea(const WindowPicture& window) {
+  std::vector<std::uint32_t> area;
+  for (int y = 154; y < 200; ++y) {
+    for (int x = 44; x < 207; ++x) area.push_back(graphicsPixelShown(window, x, y));
+  }
+  return area;
+}
+
+// The process's processor time so far (user and system), from /proc.
+milliseconds processorTime(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // After the command's closing parenthesis: state, then fields 4.. ; utime and stime are 14 and 15.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long long ticks = 0;
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number >= 14) ticks += std::stoll(field);
+  }
+  return milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
+long long fileSize(const std::filesystem::path& file) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(file, error);
+  return error ? 0 : static_cast<long long>(size);
+}
+
+// Past the title and the sound question (no PC speaker), to the menu.
+void QuillWindowTest::reachMenu(Window window) {
+  ASSERT_TRUE(waitForTitle(window));
+  xdotool({"windowfocus", "--sync", std::to_string(window)});
+  xdotool({"key", "n", "Return"});
+  const std::vector<std::pair<int, int>> points = menuSamplePoints();
+  ASSERT_TRUE(waitWhileRunning(kMenuTimeout, [&] {
+    const std::optional<WindowPicture> picture = capture(window);
+    return picture && showsMenuPicture(*picture, points);
+  })) << "the menu picture never showed";
+}
+
+TEST_F(QuillWindowTest, WithoutASoundDeviceTheMagazineRunsOnSilentWithItsMetersMoving) {
+  startQuill({"SDL_AUDIODRIVER=no-such-driver"});
+  const std::optional<Window> window = waitForWindow();
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
+  ASSERT_NO_FATAL_FAILURE(reachMenu(*window));
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(tracedWithin(kMenuTimeout, "drawArticlePage", "[1, 1]")) << "the editorial never opened";
+  const std::vector<std::pair<int, int>> panel = panelSamplePoints();
+  std::optional<WindowPicture> first;
+  waitWhileRunning(kMenuTimeout, [&] {
+    const std::optional<WindowPicture> picture = capture(*window);
+    if (picture && showsPicture(*picture, content::articleBackground, panel)) first = picture;
+    return first.has_value();
+  });
+  ASSERT_TRUE(first) << "the article's panel never showed";
+  const bool moved = waitWhileRunning(kMenuTimeout, [&] {
+    const std::optional<WindowPicture> picture = capture(*window);
+    return picture && meterArea(*picture) != meterArea(*first);
+  });
+  EXPECT_TRUE(moved) << "the meters stood still without a sound device";
+  x_->requestClose(*window);
+  ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
+  EXPECT_EQ(quill_->exitStatus(), 255);
+}
+
+// A window manager iconifies a window by unmapping it; SDL reports it hidden.
+// Without the trace, whose lines would cost more than the program's passes.
+TEST_F(QuillWindowTest, AMinimisedWindowPresentsNothingWhileTheProgramAndTheMusicGoOnAtLittleCpu) {
+  const std::filesystem::path audioFile = files_ / "audio.raw";
+  startQuill({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audioFile.string(), "QUILL_TRACE="});
+  const std::optional<Window> window = waitForWindow();
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
+  ASSERT_NO_FATAL_FAILURE(reachMenu(*window));
+  xdotool({"windowunmap", "--sync", std::to_string(*window)});
+  // A frame under way as the window went may still land.
+  const std::size_t presentsBefore = presents().size() + 1;
+  const long long audioBefore = fileSize(audioFile);
+  const milliseconds processorBefore = processorTime(quill_->pid());
+  const auto wallBefore = Clock::now();
+  // Some 10 s of the music played on.
+  ASSERT_TRUE(waitWhileRunning(kMenuTimeout, [&] {
+    return fileSize(audioFile) - audioBefore >= static_cast<long long>(10 * kAudioBytesPerSecond);
+  })) << "the music stopped while the window was minimised";
+  const milliseconds processor = processorTime(quill_->pid()) - processorBefore;
+  const auto wall = std::chrono::duration_cast<milliseconds>(Clock::now() - wallBefore);
+  EXPECT_LE(presents().size(), presentsBefore) << "frames were presented into the minimised window";
+  // About 1 % of a core goes to the music's thread and the program's passes,
+  // a little more with SDL's file-writing audio driver; drawing frames into a
+  // hidden window took twice that. The bound: 2 %, and one tick of the
+  // system's processor clock.
+  const milliseconds tick(1000 / ::sysconf(_SC_CLK_TCK));
+  EXPECT_LE(processor.count() * 50, wall.count() + 50 * tick.count())
+      << processor.count() << " ms of processor time in " << wall.count() << " ms: over 2 % of a core";
+  // Restored, the program's waits present again.
+  xdotool({"windowmap", "--sync", std::to_string(*window)});
+  const std::size_t presentsHidden = presents().size();
+  EXPECT_TRUE(waitWhileRunning(kMenuTimeout, [&] { return presents().size() > presentsHidden; }))
+      << "the restored window presented nothing";
+  x_->requestClose(*window);
+  ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
+  EXPECT_EQ(quill_->exitStatus(), 255);
+}
+
+// No display to open a window on: a message and status 1, not a crash.
+TEST(QuillWithoutADisplay, SaysSoOnStandardErrorAndEndsWithStatusOne) {
+  const std::filesystem::path errors =
+      std::filesystem::temp_directory_path() / ("quill-no-display-" + std::to_string(::getpid()) + ".txt");
+  const std::vector<std::vector<std::string>> cases = {
+      {"DISPLAY=", "WAYLAND_DISPLAY="},
+      {"DISPLAY=:64999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"},
+  };
+  for (const std::vector<std::string>& environment : cases) {
+    const std::string shown = environment[0] + (environment.size() > 2 ? " " + environment[2] : "");
+    ChildProcess quill({"/bin/sh", "-c", std::string("exec \"") + kQuillPath + "\" 2>\"" + errors.string() + "\""},
+                       environment);
+    ASSERT_TRUE(quill.waitForEnd(kEndTimeout)) << shown << ": quill did not end";
+    EXPECT_FALSE(quill.endedBySignal()) << shown;
+    EXPECT_EQ(quill.exitStatus(), 1) << shown;
+    EXPECT_NE(readFile(errors).find("quill: no display to open the window on"), std::string::npos)
+        << shown << ": " << readFile(errors);
+  }
+  std::filesystem::remove(errors);
 }
 
 }  // namespace

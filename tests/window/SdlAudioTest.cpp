@@ -3,6 +3,7 @@
 // and dropped.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 
 #include "host/SdlAudio.h"
@@ -13,7 +14,7 @@ namespace {
 class CountingSource final : public AudioSource {
  public:
   void renderAudio(std::int16_t*, std::size_t frameCount) override { frames += frameCount; }
-  std::size_t frames = 0;
+  std::atomic<std::size_t> frames = 0;  // pulled by the device's thread too
 };
 
 TEST(SdlAudio, WithoutADeviceTheSoundIsPulledInStepWithTime) {
@@ -30,6 +31,24 @@ TEST(SdlAudio, WithoutADeviceTheSoundIsPulledInStepWithTime) {
   const std::size_t before = source.frames;
   output.keepTime(60'000'000);
   EXPECT_LE(source.frames - before, 44100u + SdlAudioOutput::kBufferFrames);
+}
+
+// A device lost while playing (SDL reports it removed): closed, and the
+// sound pulled on from then, in step with time; another device's removal is
+// not this one's.
+TEST(SdlAudio, ADeviceRemovedMidRunIsClosedAndTheSoundPulledOnWithoutIt) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  CountingSource source;
+  SdlAudioOutput output(source);
+  ASSERT_TRUE(output.playing()) << "SDL's dummy audio driver did not open";
+  output.deviceRemoved(output.device() + 1, 10'000'000);
+  EXPECT_TRUE(output.playing());
+  output.deviceRemoved(output.device(), 10'000'000);
+  ASSERT_FALSE(output.playing());
+  const std::size_t before = source.frames;  // what the device's thread pulled
+  output.keepTime(10'500'000);
+  EXPECT_LE(source.frames - before, 22050u);
+  EXPECT_GT(source.frames - before, 22050u - SdlAudioOutput::kBufferFrames);
 }
 
 }  // namespace

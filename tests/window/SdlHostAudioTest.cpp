@@ -1,0 +1,69 @@
+// The SDL host when its sound device goes while the program runs: SDL's
+// removal event closes the device, and the sound is pulled on from the
+// program's waits, so the music's levels keep moving. SDL's dummy video and
+// audio drivers stand in for a desktop and a sound card.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+
+#include "host/SdlHost.h"
+#include "host/VgaState.h"
+
+namespace quill {
+namespace {
+
+class CountingSource final : public AudioSource {
+ public:
+  void renderAudio(std::int16_t*, std::size_t frameCount) override { frames += frameCount; }
+  std::atomic<std::size_t> frames = 0;  // pulled by the device's thread too
+};
+
+class NoInput final : public MachineInput {
+ public:
+  void keyboardEvent(PcKey, bool) override {}
+  void mouseMoved(int, int) override {}
+  void mouseButtons(std::uint8_t) override {}
+  void closeRequested() override {}
+};
+
+// The open output device's id (SDL numbers them from 1), or 0.
+SDL_AudioDeviceID playingDevice() {
+  for (SDL_AudioDeviceID id = 1; id < 16; ++id) {
+    if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) return id;
+  }
+  return 0;
+}
+
+TEST(SdlHostAudio, ADeviceRemovedMidRunIsClosedAndTheSoundGoesOnFromTheWaits) {
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlHost host(std::filesystem::temp_directory_path());
+  NoInput input;
+  VgaState screen;
+  CountingSource source;
+  host.attach(input, screen, source);
+  const SDL_AudioDeviceID device = playingDevice();
+  ASSERT_NE(device, 0u) << "SDL's dummy audio driver did not open";
+
+  SDL_Event removed{};
+  removed.type = SDL_AUDIODEVICEREMOVED;
+  removed.adevice.which = device;
+  removed.adevice.iscapture = 0;
+  ASSERT_EQ(SDL_PushEvent(&removed), 1);
+  host.waitUntil(host.nowUs() + 1000);
+  EXPECT_EQ(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_STOPPED) << "the device was not closed";
+
+  const std::size_t before = source.frames;
+  host.waitUntil(host.nowUs() + 300'000);
+  // 300 ms is 13230 frames; the waits pull them in 512-frame buffers.
+  EXPECT_GE(source.frames - before, 13230u - 2 * 512u) << "the sound stopped with the device";
+  EXPECT_LE(source.frames - before, 13230u + 512u);
+  host.detach();
+}
+
+}  // namespace
+}  // namespace quill
