@@ -2,6 +2,7 @@
 # Sets up a Debian machine for the magazine, builds it, and runs it or its tests.
 #   scripts/dev.sh run    build and open the magazine in a window
 #   scripts/dev.sh test   build and run every test
+#   scripts/dev.sh setup [PACKAGE...]   only install what is missing, these packages too
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,13 +37,17 @@ case "${1:-}" in
     build
     exec build/apps/quill
     ;;
+  setup)
+    packages+=("${@:2}")
+    install_missing_packages
+    ;;
   test)
     install_missing_packages
     build
     ctest --test-dir build --output-on-failure -j "$(nproc)"
     ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|setup [PACKAGE...]" >&2
     exit 64
     ;;
 esac
