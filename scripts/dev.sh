@@ -23,7 +23,10 @@ install_missing_packages() {
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update
+  # The package lists are fetched once: again only when they are over an hour old.
+  if [ -z "$(find /var/lib/apt/lists -maxdepth 1 -name '*Packages*' -mmin -60 -print -quit 2>/dev/null)" ]; then
+    $sudo apt-get update
+  fi
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
@@ -38,15 +41,14 @@ case "${1:-}" in
     build
     exec build/apps/quill
     ;;
+  setup)
+    packages+=("${@:2}")
+    install_missing_packages
+    ;;
   test)
     install_missing_packages
     build
     ctest --test-dir build --output-on-failure -j "$(nproc)"
-    ;;
-  setup)
-    shift
-    packages+=("$@")
-    install_missing_packages
     ;;
   *)
     echo "usage: $0 run|test|setup [PACKAGE...]" >&2

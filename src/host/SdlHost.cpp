@@ -7,6 +7,7 @@
 #endif
 #ifdef QUILL_HOST_X11
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #endif
 
 #include <algorithm>
@@ -53,22 +54,26 @@ std::uint64_t microsecondsBetween(std::chrono::steady_clock::time_point from, st
 
 // SDL wakes its own wait for events by sending an event to the window over a
 // second connection to the X server. Sent just before the window is
-// destroyed, the server may take it after the destroy and answer BadWindow,
-// which Xlib's default handler turns into exit(1) once SDL closes that
-// connection. While the host closes down, errors about its going windows are
-// ignored.
-class QuietXErrorsWhileClosing {
- public:
+// destroyed, the server may take it after the destroy and answer BadWindow.
+// The answer is read when SDL closes that connection, after SDL has put back
+// the error handler it found when its video started, and Xlib's default
+// handler turns it into exit(1). So before SDL starts, the host puts in a
+// handler that drops exactly that error (an event for a window that is gone)
+// and hands every other one on. Xlib's handler belongs to the whole process,
+// a plain function: hence the one static, the handler it hands on to.
 #ifdef QUILL_HOST_X11
-  QuietXErrorsWhileClosing() : previous_(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
-  ~QuietXErrorsWhileClosing() { XSetErrorHandler(previous_); }
-  QuietXErrorsWhileClosing(const QuietXErrorsWhileClosing&) = delete;
-  QuietXErrorsWhileClosing& operator=(const QuietXErrorsWhileClosing&) = delete;
-
- private:
-  XErrorHandler previous_;
-#endif
+struct XErrorFilter {
+  static int handle(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+    return handedOn(display, error);
+  }
+  static void install() {
+    const XErrorHandler previous = XSetErrorHandler(handle);
+    if (previous != handle) handedOn = previous;
+  }
+  static inline XErrorHandler handedOn = nullptr;
 };
+#endif
 
 bool samePhase(BlinkPhase a, BlinkPhase b) { return a.blinkOn == b.blinkOn && a.cursorOn == b.cursorOn; }
 
@@ -124,6 +129,9 @@ bool isAltEnter(const SDL_KeyboardEvent& key) {
 
 SdlHost::SdlHost(std::filesystem::path dataFolder, SdlHostOptions options)
     : files_(std::move(dataFolder)), start_(std::chrono::steady_clock::now()) {
+#ifdef QUILL_HOST_X11
+  XErrorFilter::install();
+#endif
   if (SDL_Init(SDL_INIT_VIDEO) != 0) throw noDisplay(SDL_GetError());
   if (!hasScreen(SDL_GetCurrentVideoDriver())) {
     const std::string driver = SDL_GetCurrentVideoDriver();
@@ -149,7 +157,6 @@ SdlHost::SdlHost(std::filesystem::path dataFolder, SdlHostOptions options)
 }
 
 SdlHost::~SdlHost() {
-  const QuietXErrorsWhileClosing quiet;
   audio_.reset();
   window_.reset();
   SDL_Quit();
