@@ -3,6 +3,7 @@
 # its test fails.
 #   asan: AddressSanitizer with UndefinedBehaviorSanitizer (and LeakSanitizer), every test
 #   tsan: ThreadSanitizer, the unit and window tests (the driver's and SDL's audio threads)
+#   (the long run's memory check excepted: it runs in the plain suite)
 #   scripts/sanitize.sh [asan|tsan]    both by default, into build-sanitize/ (or $SANITIZE_BUILD_DIR)
 # Suppressions, each with its reason, are in tests/sanitizers/.
 set -euo pipefail
@@ -29,8 +30,13 @@ sanitized_tests() {
   echo "== $sanitizers: $dir"
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_SANITIZE="$sanitizers"
   cmake --build "$dir" -j "$jobs" --target "$@"
-  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" -E "$not_sanitized"
 }
+
+# The long run checks that memory does not grow, which a sanitizer's own bookkeeping (ASan
+# holds freed blocks back to catch their use) makes it do; it runs in the plain suite.
+not_sanitized='^SoakShort$'
+
 
 which=${1:-both}
 case "$which" in

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstdint>
 #include <filesystem>
 
 #include "host/SdlHost.h"
@@ -58,10 +59,14 @@ TEST(SdlHostAudio, ADeviceRemovedMidRunIsClosedAndTheSoundGoesOnFromTheWaits) {
   EXPECT_EQ(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_STOPPED) << "the device was not closed";
 
   const std::size_t before = source.frames;
-  host.waitUntil(host.nowUs() + 300'000);
-  // 300 ms is 13230 frames; the waits pull them in 512-frame buffers.
-  EXPECT_GE(source.frames - before, 13230u - 2 * 512u) << "the sound stopped with the device";
-  EXPECT_LE(source.frames - before, 13230u + 512u);
+  const std::uint64_t fromUs = host.nowUs();
+  host.waitUntil(fromUs + 300'000);
+  // The sound is pulled in step with the host's clock, in 512-frame buffers:
+  // as many frames as the time that passed (300 ms or more on a busy machine).
+  const std::uint64_t passedUs = host.nowUs() - fromUs;
+  const auto inStep = static_cast<std::size_t>(passedUs * 44100 / 1'000'000);
+  EXPECT_GE(source.frames - before, inStep - 2 * 512u) << "the sound stopped with the device";
+  EXPECT_LE(source.frames - before, inStep + 512u) << passedUs << " us passed";
   host.detach();
 }
 
