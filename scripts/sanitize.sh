@@ -33,9 +33,11 @@ sanitized_tests() {
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" -E "$not_sanitized"
 }
 
-# The long run checks that memory does not grow, which a sanitizer's own bookkeeping (ASan
-# holds freed blocks back to catch their use) makes it do; it runs in the plain suite.
-not_sanitized='^SoakShort$'
+# Two tests measure the program's cost, which the sanitizers change: the long run checks that
+# memory does not grow (ASan holds freed blocks back to catch their use), the minimised window
+# that the process takes little of a core (ThreadSanitizer slows every access many times). They
+# run in the plain suite.
+not_sanitized='^(SoakShort|QuillWindowTest\.AMinimisedWindowPresentsNothing.*)$'
 
 
 which=${1:-both}
