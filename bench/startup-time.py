@@ -14,14 +14,14 @@ line a start, then the medians. --audio names SDL's audio driver (default
 dummy; "system" leaves SDL to choose).
 """
 import argparse
-import json
 import os
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+from benchlib import BenchError, json_lines, start_xvfb, stop
 
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEADLINE_S = 10.0
@@ -33,30 +33,6 @@ def fail(message):
     sys.exit(1)
 
 
-def start_xvfb(work):
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "xvfb.log"), "w"))
-    os.close(write_end)
-    number = b""
-    with os.fdopen(read_end, "rb") as display:
-        while not number.endswith(b"\n"):
-            byte = display.read(1)
-            if not byte:
-                fail("Xvfb did not start")
-            number += byte
-    return xvfb, ":" + number.decode().strip()
-
-
-def json_lines(path):
-    try:
-        with open(path) as lines:
-            return [json.loads(line) for line in lines if line.endswith("\n")]
-    except FileNotFoundError:
-        return []
-
-
 def first_fade_write(trace):
     """The trace time (ms) of the fade-out's first DAC write, or None."""
     fading = False
@@ -66,16 +42,6 @@ def first_fade_write(trace):
         elif fading and entry.get("op") == "dacWrite":
             return entry["t"]
     return None
-
-
-def stop(process):
-    if process.poll() is None:
-        process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
 
 
 def one_start(quill, display, audio, work, index):
@@ -121,7 +87,10 @@ def main():
     if not os.access(quill, os.X_OK):
         fail(f"no program at {quill}")
     with tempfile.TemporaryDirectory() as work:
-        xvfb, display = start_xvfb(work)
+        try:
+            xvfb, display = start_xvfb(work)
+        except BenchError as error:
+            fail(str(error))
         try:
             results = []
             for index in range(1, arguments.starts + 1):
