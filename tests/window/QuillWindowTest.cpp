@@ -237,6 +237,15 @@ std::string readFile(const std::filesystem::path& file) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The file as a picture, once it is there and whole.
+std::optional<PngPicture> wholePng(const std::filesystem::path& file) {
+  try {
+    return readPng(file);
+  } catch (const PngError&) {
+    return std::nullopt;
+  }
+}
+
 // The lines of a file written so far (a last line without its end is left
 // for a later look).
 std::vector<std::string> completeLines(const std::filesystem::path& file) {
@@ -520,7 +529,7 @@ TEST_F(QuillWindowTest, ClosingTheWindowHidesItAtOnceAndEndsTheProgramWithBreakS
 }
 
 TEST_F(QuillWindowTest, CtrlBreakEndsTheProgramAndItsLastScreenStaysUntilAKey) {
-  startQuill();
+  startQuill({"SDL_AUDIODRIVER=dummy", "PATH=" + commands().string()});
   const std::optional<Window> window = waitForWindow();
   ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
   const std::optional<WindowPicture> titlePicture = waitForTitle(*window);
@@ -555,6 +564,12 @@ TEST_F(QuillWindowTest, CtrlBreakEndsTheProgramAndItsLastScreenStaysUntilAKey) {
   })) << "the last screen was not presented " << kLastScreenLook.count() << " ms after the end";
   EXPECT_TRUE(quill_->running()) << "quill went before a key was pressed";
   EXPECT_TRUE(x_->isShown(*window));
+
+  // F12 is the window's, not a key that ends the last screen: it saves it.
+  xdotool({"key", "F12"});
+  EXPECT_TRUE(waitWhileRunning(kEndTimeout, [&] { return wholePng(home() / "quill-0001.png").has_value(); }))
+      << "F12 saved no screenshot of the last screen";
+  EXPECT_TRUE(quill_->running()) << "F12 ended the last screen";
 
   xdotool({"key", "space"});
   ASSERT_TRUE(quill_->waitForEnd(kEndTimeout)) << "quill did not end at a key after its last screen";
@@ -933,15 +948,6 @@ std::vector<std::string> screenshotsIn(const std::filesystem::path& folder) {
   }
   std::sort(files.begin(), files.end());
   return files;
-}
-
-// The file as a picture, once it is there and whole.
-std::optional<PngPicture> wholePng(const std::filesystem::path& file) {
-  try {
-    return readPng(file);
-  } catch (const PngError&) {
-    return std::nullopt;
-  }
 }
 
 // The results of the program's key reads in the trace, from line `from` on.
