@@ -6,7 +6,9 @@
 // The pictures folder is the one `xdg-user-dir PICTURES` names, when that
 // command is on PATH, answers within kFolderLookupTimeoutMs and names an
 // existing folder; else the home folder. The command itself reads
-// user-dirs.dirs and XDG_PICTURES_DIR; it is run without a shell.
+// user-dirs.dirs and XDG_PICTURES_DIR; that file is written by the same
+// package's xdg-user-dirs-update, so without the command it is not read
+// either. The command is run without a shell.
 #pragma once
 
 #include <cstdint>
