@@ -5,10 +5,13 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace quill {
 namespace {
@@ -21,7 +24,10 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 FileHandle openFile(const std::filesystem::path& file, const char* mode) {
   FileHandle handle(std::fopen(file.c_str(), mode));
   if (!handle) {
-    throw PngError("cannot open " + file.string());
+    const int error = errno;
+    const std::string message = "cannot open " + file.string() + ": " + std::strerror(error);
+    if (error == EEXIST) throw PngFileExists(message);
+    throw PngError(message);
   }
   return handle;
 }
@@ -70,16 +76,28 @@ bool writeRows(std::FILE* file, const PngLayout& layout, std::vector<png_bytep>&
   return true;
 }
 
-void writeFile(const std::filesystem::path& file, const PngLayout& layout,
-               std::vector<png_bytep>& rows) {
-  FileHandle handle = openFile(file, "wb");
+// Writes and closes the file; the message of what went wrong, else empty.
+std::string writeAndClose(FileHandle handle, const std::filesystem::path& file,
+                          const PngLayout& layout, std::vector<png_bytep>& rows) {
   std::string error;
-  if (!writeRows(handle.get(), layout, rows, error)) {
-    throw PngError(file.string() + ": " + error);
+  if (!writeRows(handle.get(), layout, rows, error)) return file.string() + ": " + error;
+  if (std::fclose(handle.release()) != 0) {
+    return "cannot write " + file.string() + ": " + std::strerror(errno);
   }
-  if (std::fflush(handle.get()) != 0) {
-    throw PngError("cannot write " + file.string());
+  return {};
+}
+
+void writeFile(const std::filesystem::path& file, const PngLayout& layout,
+               std::vector<png_bytep>& rows, PngWrite mode) {
+  // "x": the file is created, never opened when it exists (O_EXCL).
+  FileHandle handle = openFile(file, mode == PngWrite::NewFileOnly ? "wbx" : "wb");
+  const std::string error = writeAndClose(std::move(handle), file, layout, rows);
+  if (error.empty()) return;
+  if (mode == PngWrite::NewFileOnly) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
   }
+  throw PngError(error);
 }
 
 // Reads the whole image into `picture`: palette files as indices and palette,
@@ -140,7 +158,7 @@ std::uint32_t packRgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 }  // namespace
 
-void writeIndexedPng(const std::filesystem::path& file, const IndexedImage& image) {
+void writeIndexedPng(const std::filesystem::path& file, const IndexedImage& image, PngWrite mode) {
   if (image.palette.empty() || image.palette.size() > 256 ||
       image.indices.size() != static_cast<std::size_t>(image.width) * image.height) {
     throw PngError(file.string() + ": malformed indexed image");
@@ -154,10 +172,10 @@ void writeIndexedPng(const std::filesystem::path& file, const IndexedImage& imag
   for (int y = 0; y < image.height; ++y) {
     rows.push_back(samples.data() + static_cast<std::size_t>(y) * image.width);
   }
-  writeFile(file, layout, rows);
+  writeFile(file, layout, rows, mode);
 }
 
-void writeRgbPng(const std::filesystem::path& file, const RgbImage& image) {
+void writeRgbPng(const std::filesystem::path& file, const RgbImage& image, PngWrite mode) {
   const std::size_t pixelCount = static_cast<std::size_t>(image.width) * image.height;
   if (image.pixels.size() != pixelCount) {
     throw PngError(file.string() + ": malformed RGB image");
@@ -173,7 +191,7 @@ void writeRgbPng(const std::filesystem::path& file, const RgbImage& image) {
   for (int y = 0; y < image.height; ++y) {
     rows.push_back(samples.data() + static_cast<std::size_t>(y) * image.width * 3);
   }
-  writeFile(file, PngLayout{image.width, image.height, PNG_COLOR_TYPE_RGB, {}}, rows);
+  writeFile(file, PngLayout{image.width, image.height, PNG_COLOR_TYPE_RGB, {}}, rows, mode);
 }
 
 PngPicture readPng(const std::filesystem::path& file) {

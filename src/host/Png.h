@@ -37,9 +37,19 @@ struct PngError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Whether a write may replace a file of that name. NewFileOnly creates the
+// file exclusively, throwing PngFileExists when the name is taken, and
+// removes what it wrote when the write fails.
+enum class PngWrite { Replace, NewFileOnly };
+struct PngFileExists : PngError {
+  using PngError::PngError;
+};
+
 // Throw PngError when the file cannot be written or read.
-void writeIndexedPng(const std::filesystem::path& file, const IndexedImage& image);
-void writeRgbPng(const std::filesystem::path& file, const RgbImage& image);
+void writeIndexedPng(const std::filesystem::path& file, const IndexedImage& image,
+                     PngWrite mode = PngWrite::Replace);
+void writeRgbPng(const std::filesystem::path& file, const RgbImage& image,
+                 PngWrite mode = PngWrite::Replace);
 PngPicture readPng(const std::filesystem::path& file);
 
 }  // namespace quill

@@ -12,12 +12,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <iostream>
 #include <limits>
 #include <stdexcept>
 #include <thread>
 #include <utility>
 
 #include "host/ScreenChanges.h"
+#include "host/Screenshot.h"
 #include "host/SdlAudio.h"
 #include "host/SdlKeyMap.h"
 #include "host/SdlWindow.h"
@@ -125,10 +128,13 @@ bool isAltEnter(const SDL_KeyboardEvent& key) {
   return key.keysym.scancode == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT) != 0;
 }
 
+// With any modifiers: the PC never sees this key.
+bool isScreenshotKey(const SDL_KeyboardEvent& key) { return key.keysym.scancode == SDL_SCANCODE_F12; }
+
 }  // namespace
 
 SdlHost::SdlHost(std::filesystem::path dataFolder, SdlHostOptions options)
-    : files_(std::move(dataFolder)), start_(std::chrono::steady_clock::now()) {
+    : files_(std::move(dataFolder)), title_(options.windowTitle), start_(std::chrono::steady_clock::now()) {
 #ifdef QUILL_HOST_X11
   XErrorFilter::install();
 #endif
@@ -214,11 +220,8 @@ void SdlHost::waitUntil(std::uint64_t deadlineUs) {
         continue;
       }
     }
-    std::uint64_t wakeUs = deadlineUs;
+    std::uint64_t wakeUs = std::min(deadlineUs, nextOwnEventUs());
     if (frameUs > now) wakeUs = std::min(wakeUs, frameUs);
-    if (const std::optional<std::uint64_t> repeatUs = typematic_.nextRepeatUs()) {
-      wakeUs = std::min(wakeUs, *repeatUs);
-    }
     sleepUntil(wakeUs, wakeUs == deadlineUs);
   }
 }
@@ -240,11 +243,7 @@ void SdlHost::waitForInput() {
       presentFrame(now);
       continue;
     }
-    std::uint64_t wakeUs = frameUs;
-    if (const std::optional<std::uint64_t> repeatUs = typematic_.nextRepeatUs()) {
-      wakeUs = std::min(wakeUs, *repeatUs);
-    }
-    sleepUntil(wakeUs, false);
+    sleepUntil(std::min(frameUs, nextOwnEventUs()), false);
   }
 }
 
@@ -274,12 +273,10 @@ void SdlHost::yieldToFrameOrInput() {
   }
 }
 
-std::uint64_t SdlHost::nextWakeUs() const {
-  std::uint64_t wakeUs = nextFrameUs_;
-  if (const std::optional<std::uint64_t> repeatUs = typematic_.nextRepeatUs()) {
-    wakeUs = std::min(wakeUs, *repeatUs);
-  }
-  return wakeUs;
+std::uint64_t SdlHost::nextWakeUs() const { return std::min(nextFrameUs_, nextOwnEventUs()); }
+
+std::uint64_t SdlHost::nextOwnEventUs() const {
+  return std::min(typematic_.nextRepeatUs().value_or(kNever), titleBackUs_.value_or(kNever));
 }
 
 std::uint64_t SdlHost::nextFrameWantedUs(std::uint64_t timeUs) const {
@@ -428,6 +425,7 @@ void SdlHost::pumpEvents() {
     while (takeEvent(event)) handleEvent(event);
   }
   deliverRepeatsDue();
+  restoreTitleWhenDue();
   if (audio_) audio_->keepTime(nowUs());
 }
 
@@ -509,6 +507,10 @@ void SdlHost::handleKey(const SDL_Event& event) {
     swallowEnterRelease_ = false;
     return;
   }
+  if (isScreenshotKey(key)) {
+    if (down) takeScreenshot();
+    return;
+  }
   const std::optional<PcKey> pcKey = pcKeyFromSdl(key.keysym.scancode);
   if (!pcKey) return;
   const auto held = std::find(heldKeys_.begin(), heldKeys_.end(), *pcKey);
@@ -537,6 +539,28 @@ void SdlHost::deliverRepeatsDue() {
     deliverKey(typematic_.repeatingKey(), true);
     typematic_.repeatDelivered();
   }
+}
+
+void SdlHost::takeScreenshot() {
+  if (!screen_) return;
+  try {
+    showInTitle("saved " + saveScreenshot(picturesFolder(), *screen_, nowUs()).string());
+  } catch (const std::exception& error) {
+    const std::string message = std::string("screenshot not saved: ") + error.what();
+    std::cerr << "quill: " << message << std::endl;
+    showInTitle(message);
+  }
+}
+
+void SdlHost::showInTitle(const std::string& notice) {
+  window_->setTitle(title_ + " \u2014 " + notice);
+  titleBackUs_ = nowUs() + kTitleNoticeMs * kUsPerMs;
+}
+
+void SdlHost::restoreTitleWhenDue() {
+  if (!titleBackUs_ || nowUs() < *titleBackUs_) return;
+  window_->setTitle(title_);
+  titleBackUs_.reset();
 }
 
 void SdlHost::handleMouseAt(int windowX, int windowY) {
@@ -584,6 +608,10 @@ bool SdlHost::endsLastScreen(const SDL_Event& event) {
         redrawNeeded_ = true;
         return false;
       }
+      if (isScreenshotKey(event.key)) {
+        takeScreenshot();
+        return false;
+      }
       return true;
     default:
       return false;
@@ -602,9 +630,10 @@ void SdlHost::programEnded(int /*status*/) {
     while (takeEvent(event)) {
       if (endsLastScreen(event)) return;
     }
+    restoreTitleWhenDue();
     const std::uint64_t now = nowUs();
-    const std::uint64_t frameUs = nextFrameWantedUs(now);
-    if (frameUs > now) sleepUntil(frameUs, false);
+    const std::uint64_t wakeUs = std::min(nextFrameWantedUs(now), titleBackUs_.value_or(kNever));
+    if (wakeUs > now) sleepUntil(wakeUs, false);
   }
 }
 

@@ -11,7 +11,9 @@
 // deadline late is left to a later wait, up to a frame. A program that keeps polling
 // without finding anything sleeps until the next frame or input event every
 // kEmptyPollsBeforeYield polls. The keyboard's own typematic repeat replaces
-// the host's key repeat; Alt+Enter toggles full screen. Closing the window
+// the host's key repeat; Alt+Enter toggles full screen; F12 saves a
+// screenshot (never seen by the PC), the window's title saying for
+// kTitleNoticeMs where it went or why it could not be saved. Closing the window
 // hides it at once and is a break request to the PC. While the window is
 // minimised or hidden nothing is presented; the program and its sound go on,
 // the waits sleep without a spin and the window's events are looked at every
@@ -28,6 +30,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,7 @@ class SdlHost final : public Host {
   // what DOS left on the screen.
   void showStartScreen();
   static constexpr int kStartScreenTimeoutMs = 3000;
+  static constexpr int kTitleNoticeMs = 2000;
 
  private:
   // Delivers the SDL events that have arrived and the typematic repeats due.
@@ -96,6 +100,13 @@ class SdlHost final : public Host {
   void handleWindowClosed();
   void deliverKey(PcKey key, bool down);
   void deliverRepeatsDue();
+  // Saves the screen as it shows now; the title says where, or what failed.
+  void takeScreenshot();
+  void showInTitle(const std::string& notice);
+  void restoreTitleWhenDue();
+  // The next time the host itself has something to do: a typematic repeat,
+  // the title to put back.
+  std::uint64_t nextOwnEventUs() const;
   // Sleeps towards targetUs, returning early when an event arrives (left for
   // the next pump). onTime: the target is a deadline to meet to the
   // microsecond, not just a time to look again.
@@ -121,6 +132,8 @@ class SdlHost final : public Host {
   bool endsLastScreen(const SDL_Event& event);
 
   DataFolder files_;
+  std::string title_;
+  std::optional<std::uint64_t> titleBackUs_;  // while the title shows a notice
   std::unique_ptr<SdlWindow> window_;
   WindowEvents events_;
   std::uint64_t nextFullPumpUs_ = 0;

@@ -57,7 +57,9 @@ constexpr std::array kSdlKeys{
     SdlKey{SDL_SCANCODE_KP_3, {0x51}}, SdlKey{SDL_SCANCODE_KP_0, {0x52}},
     SdlKey{SDL_SCANCODE_KP_PERIOD, {0x53}}, SdlKey{SDL_SCANCODE_SYSREQ, {0x54}},
     SdlKey{SDL_SCANCODE_NONUSBACKSLASH, {0x56}},
-    SdlKey{SDL_SCANCODE_F11, {0x57}}, SdlKey{SDL_SCANCODE_F12, {0x58}},
+    // F12 is the window's screenshot key, never the PC's (the plain INT 16h
+    // read the magazine uses drops F11 and F12 in any case).
+    SdlKey{SDL_SCANCODE_F11, {0x57}},
     // E0-prefixed keys.
     SdlKey{SDL_SCANCODE_KP_ENTER, {0x1C, true}}, SdlKey{SDL_SCANCODE_RCTRL, {0x1D, true}},
     SdlKey{SDL_SCANCODE_KP_DIVIDE, {0x35, true}},

@@ -268,6 +268,24 @@ void SdlWindow::toggleFullScreen() {
 
 void SdlWindow::hide() { SDL_HideWindow(window_); }
 
+void SdlWindow::setTitle(const std::string& title) {
+  SDL_SetWindowTitle(window_, title.c_str());
+#ifdef QUILL_HOST_X11
+  // In the C locale, which the program keeps, SDL leaves _NET_WM_NAME (the
+  // name window managers show) unchanged for a title beyond ASCII, such as a
+  // pictures folder's localised name; it is set here as the UTF-8 it is.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    Display* display = info.info.x11.display;
+    XChangeProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    XFlush(display);
+  }
+#endif
+}
+
 DriverPosition SdlWindow::driverPositionAtWindowPoint(int windowX, int windowY) const {
   int windowWidth = 0;
   int windowHeight = 0;

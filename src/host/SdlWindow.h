@@ -98,6 +98,7 @@ class SdlWindow {
   // Between the window and the desktop's full screen (Alt+Enter).
   void toggleFullScreen();
   void hide();
+  void setTitle(const std::string& title);  // UTF-8
   // The driver position under a point given in window coordinates, as SDL's
   // mouse events give them.
   DriverPosition driverPositionAtWindowPoint(int windowX, int windowY) const;

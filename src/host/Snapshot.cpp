@@ -63,15 +63,21 @@ IndexedImage graphicsScreenImage(const VgaState& screen) {
   return image;
 }
 
-void writeSnapshot(const std::filesystem::path& folder, std::string_view name,
-                   const VgaState& screen, std::uint64_t timeUs) {
+void writeScreenPng(const std::filesystem::path& file, const VgaState& screen, std::uint64_t timeUs,
+                    PngWrite mode) {
   if (screen.mode == kModeGraphics) {
-    writeIndexedPng(snapFile(folder, name, ".png"), graphicsScreenImage(screen));
+    writeIndexedPng(file, graphicsScreenImage(screen), mode);
     return;
   }
   RgbImage picture;
   renderScreen(screen, blinkPhaseAt(timeUs), /*withPointer=*/false, picture);
-  writeRgbPng(snapFile(folder, name, ".png"), picture);
+  writeRgbPng(file, picture, mode);
+}
+
+void writeSnapshot(const std::filesystem::path& folder, std::string_view name,
+                   const VgaState& screen, std::uint64_t timeUs) {
+  writeScreenPng(snapFile(folder, name, ".png"), screen, timeUs);
+  if (screen.mode == kModeGraphics) return;
   writeTextFile(snapFile(folder, name, ".txt"), textScreenCharacters(screen));
   writeTextFile(snapFile(folder, name, ".attr"), textScreenAttributes(screen));
 }

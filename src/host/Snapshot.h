@@ -25,6 +25,12 @@ std::string textScreenAttributes(const VgaState& screen);
 // The mode 13h frame buffer with the DAC as palette (all 256 registers).
 IndexedImage graphicsScreenImage(const VgaState& screen);
 
+// The picture of a snap: in mode 13h the frame buffer with the DAC as
+// palette, in text mode the screen rendered as it shows at timeUs. Throws
+// PngError when the file cannot be written.
+void writeScreenPng(const std::filesystem::path& file, const VgaState& screen, std::uint64_t timeUs,
+                    PngWrite mode = PngWrite::Replace);
+
 // Writes the snap files of the screen as it shows at timeUs (which sets the
 // blink phase) into `folder`. Throws on a file that cannot be written.
 void writeSnapshot(const std::filesystem::path& folder, std::string_view name,

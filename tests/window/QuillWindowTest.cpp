@@ -21,15 +21,18 @@
 #include <thread>
 #include <vector>
 
+#include <X11/keysym.h>
 #include <unistd.h>
 
 #include "content/IssueContent.h"
 #include "display/Crunch.h"
+#include "driver/MusicDriver.h"
 #include "host/DataFolder.h"
 #include "host/Png.h"
 #include "host/PresentRecord.h"
 #include "host/VirtualHost.h"
 #include "platform/Pc.h"
+#include "shell/Magazine.h"
 #include "window/XSession.h"
 
 namespace quill::test {
@@ -234,6 +237,15 @@ std::string readFile(const std::filesystem::path& file) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The file as a picture, once it is there and whole.
+std::optional<PngPicture> wholePng(const std::filesystem::path& file) {
+  try {
+    return readPng(file);
+  } catch (const PngError&) {
+    return std::nullopt;
+  }
+}
+
 // The lines of a file written so far (a last line without its end is left
 // for a later look).
 std::vector<std::string> completeLines(const std::filesystem::path& file) {
@@ -281,6 +293,8 @@ class QuillWindowTest : public ::testing::Test {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     files_ = std::filesystem::temp_directory_path() / ("quill-window-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::create_directories(files_);
+    std::filesystem::create_directories(home());
+    std::filesystem::create_directories(commands());
     server_.emplace(kXvfbPath, kScreenWidth, kScreenHeight);
     x_.emplace(server_->display());
   }
@@ -289,6 +303,7 @@ class QuillWindowTest : public ::testing::Test {
     if (HasFailure()) {
       if (lastPicture_) saveLastPicture();
       std::cerr << "the run's present record and trace: " << files_ << "\n";
+      std::cerr << "quill's standard error:\n" << readFile(errorFile());
     } else {
       std::error_code ignored;
       std::filesystem::remove_all(files_, ignored);
@@ -296,19 +311,26 @@ class QuillWindowTest : public ::testing::Test {
   }
 
   // Starts the real quill on the test's display, with no sound unless the
-  // environment given chooses an audio driver; it records its presents and
-  // its trace.
+  // environment given chooses an audio driver, and a home folder of the
+  // test's own; it records its presents and its trace, its standard error
+  // goes to errorFile().
   void startQuill(std::vector<std::string> audio = {"SDL_AUDIODRIVER=dummy"}) {
     started_ = Clock::now();
     std::vector<std::string> environment{"DISPLAY=" + server_->display(), "SDL_VIDEODRIVER=x11",
                                          "QUILL_PRESENT_RECORD=" + presentRecordFile().string(),
-                                         "QUILL_TRACE=" + traceFile().string()};
+                                         "QUILL_TRACE=" + traceFile().string(), "HOME=" + home().string()};
     environment.insert(environment.end(), audio.begin(), audio.end());
-    quill_.emplace(std::vector<std::string>{kQuillPath}, environment);
+    quill_.emplace(std::vector<std::string>{"/bin/sh", "-c",
+                                            "exec \"$0\" 2>\"$1\"", kQuillPath, errorFile().string()},
+                   environment);
   }
 
   std::filesystem::path presentRecordFile() const { return files_ / "presents.jsonl"; }
   std::filesystem::path traceFile() const { return files_ / "trace.jsonl"; }
+  std::filesystem::path errorFile() const { return files_ / "stderr.txt"; }
+  std::filesystem::path home() const { return files_ / "home"; }
+  // A folder of commands for PATH, empty unless a test puts one there.
+  std::filesystem::path commands() const { return files_ / "bin"; }
 
   std::vector<PresentEntry> presents() const {
     std::vector<PresentEntry> entries;
@@ -405,6 +427,10 @@ class QuillWindowTest : public ::testing::Test {
   std::optional<WindowPicture> waitForTitle(Window window) { return waitForTextScreen(window, title_, "the title"); }
 
   void reachMenu(Window window);
+  // Puts an xdg-user-dir into commands() that answers with this folder.
+  void fakeXdgUserDir(const std::string& answer);
+  // Waits until the window's title is this.
+  bool waitForWindowName(Window window, const std::string& name);
 
   void xdotool(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{kXdotoolPath};
@@ -503,7 +529,7 @@ TEST_F(QuillWindowTest, ClosingTheWindowHidesItAtOnceAndEndsTheProgramWithBreakS
 }
 
 TEST_F(QuillWindowTest, CtrlBreakEndsTheProgramAndItsLastScreenStaysUntilAKey) {
-  startQuill();
+  startQuill({"SDL_AUDIODRIVER=dummy", "PATH=" + commands().string()});
   const std::optional<Window> window = waitForWindow();
   ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
   const std::optional<WindowPicture> titlePicture = waitForTitle(*window);
@@ -538,6 +564,12 @@ TEST_F(QuillWindowTest, CtrlBreakEndsTheProgramAndItsLastScreenStaysUntilAKey) {
   })) << "the last screen was not presented " << kLastScreenLook.count() << " ms after the end";
   EXPECT_TRUE(quill_->running()) << "quill went before a key was pressed";
   EXPECT_TRUE(x_->isShown(*window));
+
+  // F12 is the window's, not a key that ends the last screen: it saves it.
+  xdotool({"key", "F12"});
+  EXPECT_TRUE(waitWhileRunning(kEndTimeout, [&] { return wholePng(home() / "quill-0001.png").has_value(); }))
+      << "F12 saved no screenshot of the last screen";
+  EXPECT_TRUE(quill_->running()) << "F12 ended the last screen";
 
   xdotool({"key", "space"});
   ASSERT_TRUE(quill_->waitForEnd(kEndTimeout)) << "quill did not end at a key after its last screen";
@@ -894,6 +926,197 @@ TEST_F(QuillWindowTest, AMinimisedWindowPresentsNothingWhileTheProgramAndTheMusi
   const std::size_t presentsHidden = presents().size();
   EXPECT_TRUE(waitWhileRunning(kMenuTimeout, [&] { return presents().size() > presentsHidden; }))
       << "the restored window presented nothing";
+  x_->requestClose(*window);
+  ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
+  EXPECT_EQ(quill_->exitStatus(), 255);
+}
+
+// --- The screenshot key ---
+
+constexpr const char* kNoticeSeparator = " \u2014 ";
+// How many of the server's repeats of a held F12 to wait for.
+constexpr int kRepeatsHeld = 5;
+
+// The names of the screenshots in a folder, sorted.
+std::vector<std::string> screenshotsIn(const std::filesystem::path& folder) {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (auto entry = std::filesystem::directory_iterator(folder, error);
+       !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.starts_with("quill-") && name.ends_with(".png")) files.push_back(name);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The results of the program's key reads in the trace, from line `from` on.
+std::vector<std::string> keyReadsFrom(const std::vector<std::string>& lines, std::size_t from) {
+  constexpr std::string_view kResult = "\"result\": ";
+  std::vector<std::string> results;
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    if (!hasOp(lines[i], "readKeyCode") && !hasOp(lines[i], "getKeyChar") && !hasOp(lines[i], "readChar")) continue;
+    const std::size_t at = lines[i].find(kResult);
+    results.push_back(at == std::string::npos ? lines[i] : lines[i].substr(at + kResult.size(),
+                                                                        lines[i].rfind('}') - at - kResult.size()));
+  }
+  return results;
+}
+
+// The sound question, as the PC shows it in either blink phase: a run on the
+// virtual host, the screen taken while the question waits for its answer.
+std::array<RgbImage, 2> speakerQuestionScreens() {
+  DataFolder files(std::filesystem::path(kQuillPath).parent_path());
+  VgaState screen;
+  VirtualHost host(parseReplayScript("20000 snap question\n"), files,
+                   [&screen](const std::string&, const VgaState& shown, std::uint64_t) { screen = shown; },
+                   VirtualHost::Settings{.untilUs = 20'500'000});
+  MusicDriver driver;
+  Pc pc(host, PcConfig{});
+  pc.setFarCallTarget(&driver);
+  try {
+    pc.run(runMagazine);
+  } catch (const HostStop&) {
+  }
+  std::array<RgbImage, 2> pictures;
+  renderScreen(screen, BlinkPhase{true, true}, /*withPointer=*/false, pictures[0]);
+  renderScreen(screen, BlinkPhase{false, false}, /*withPointer=*/false, pictures[1]);
+  return pictures;
+}
+
+void QuillWindowTest::fakeXdgUserDir(const std::string& answer) {
+  const std::filesystem::path command = commands() / "xdg-user-dir";
+  std::ofstream(command) << "#!/bin/sh\necho '" << answer << "'\n";
+  std::filesystem::permissions(command, std::filesystem::perms::owner_all);
+}
+
+bool QuillWindowTest::waitForWindowName(Window window, const std::string& name) {
+  return waitWhileRunning(kMenuTimeout, [&] { return x_->title(window) == name; });
+}
+
+TEST_F(QuillWindowTest, F12SavesTheMenuAsVideoMemoryHoldsItOncePerPressAndTheProgramReadsNoKey) {
+  const std::filesystem::path pictures = home() / "Bilder";
+  std::filesystem::create_directories(pictures);
+  fakeXdgUserDir(pictures.string());
+  startQuill({"SDL_AUDIODRIVER=dummy", "PATH=" + commands().string() + ":/usr/bin:/bin"});
+  const std::optional<Window> window = waitForWindow();
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
+  ASSERT_NO_FATAL_FAILURE(reachMenu(*window));
+  const std::string windowId = std::to_string(*window);
+
+  // The pointer, away from the arrow's lane, shows in the window; it is the
+  // driver's, drawn over the picture, never in video memory.
+  const int pointerX = 40;
+  const int pointerY = 60;
+  const std::optional<WindowPicture> menu = capture(*window);
+  ASSERT_TRUE(menu);
+  const PictureView view(*menu);
+  xdotool({"mousemove", "--window", windowId, std::to_string(static_cast<int>(view.x + (pointerX + 0.5) * view.width / 320)),
+           std::to_string(static_cast<int>(view.y + (pointerY + 0.5) * view.height / 200))});
+  ASSERT_TRUE(waitWhileRunning(kMenuTimeout, [&] {
+    const std::optional<WindowPicture> picture = capture(*window);
+    if (!picture) return false;
+    for (int y = pointerY; y < pointerY + 10; ++y) {
+      for (int x = pointerX; x < pointerX + 6; ++x) {
+        const std::uint32_t drawn = paletteRgb(content::menuPicture.pixels[y * 320 + x]);
+        if (!closeColours(graphicsPixelShown(*picture, x, y), drawn)) return true;
+      }
+    }
+    return false;
+  })) << "the pointer never showed in the window";
+
+  const std::size_t traceMark = trace().size();
+  const auto pressed = Clock::now();
+  xdotool({"key", "F12"});
+  const std::filesystem::path first = pictures / "quill-0001.png";
+  EXPECT_TRUE(waitForWindowName(*window, kWindowTitle + std::string(kNoticeSeparator) + "saved " + first.string()))
+      << "the title never said where the screenshot went; it says " << x_->title(*window).value_or("nothing");
+  ASSERT_TRUE(waitForWindowName(*window, kWindowTitle)) << "the title never came back";
+  EXPECT_GE(Clock::now() - pressed, milliseconds(2000)) << "the notice went before its two seconds";
+
+  std::optional<PngPicture> shot;
+  ASSERT_TRUE(waitWhileRunning(kMenuTimeout, [&] { return (shot = wholePng(first)).has_value(); }))
+      << "no screenshot " << first;
+  ASSERT_TRUE(shot->indexed);
+  const IndexedImage& image = shot->indexedImage;
+  ASSERT_EQ(image.width, 320);
+  ASSERT_EQ(image.height, 200);
+  // The palette: the DAC as the menu set it, every register.
+  ASSERT_EQ(image.palette.size(), 256u);
+  for (std::size_t i = 0; i < 256; ++i) {
+    const std::uint32_t rgb = std::uint32_t{image.palette[i][0]} << 16 | image.palette[i][1] << 8 | image.palette[i][2];
+    ASSERT_EQ(rgb, paletteRgb(static_cast<int>(i))) << "palette entry " << i << " is " << hexColour(rgb);
+  }
+  // The pixels: the menu picture, the pointer nowhere, outside the lane where the arrow moves.
+  int differing = 0;
+  std::pair<int, int> firstDifference;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      if ((x < 120 || x > 175) && image.indices[y * 320 + x] != content::menuPicture.pixels[y * 320 + x]) {
+        if (differing++ == 0) firstDifference = {x, y};
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0) << "pixels differ from the menu picture, the first at (" << firstDifference.first << ", "
+                          << firstDifference.second << ")";
+
+  // F12 held until the server has repeated it a few times: one more
+  // screenshot. Then Down, the program's first key read since F12 was pressed.
+  x_->watchKeyPresses(*window);
+  xdotool({"keydown", "F12"});
+  const bool repeated = waitWhileRunning(kMenuTimeout, [&] { return x_->keyPressesSeen(XK_F12) > kRepeatsHeld; });
+  xdotool({"keyup", "F12"});
+  ASSERT_TRUE(repeated) << "the server never repeated the held F12";
+  xdotool({"key", "Down"});
+  ASSERT_TRUE(waitWhileRunning(kMenuTimeout, [&] { return !keyReadsFrom(trace(), traceMark).empty(); }))
+      << "Down was never read";
+  EXPECT_EQ(keyReadsFrom(trace(), traceMark), std::vector<std::string>{"336"}) << "keys read after F12";
+  EXPECT_EQ(screenshotsIn(pictures), (std::vector<std::string>{"quill-0001.png", "quill-0002.png"}));
+
+  x_->requestClose(*window);
+  ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
+  EXPECT_EQ(quill_->exitStatus(), 255);
+}
+
+TEST_F(QuillWindowTest, F12InTheSoundQuestionSavesTheTextScreenAndAFailureLeavesTheMagazineGoingOn) {
+  // No xdg-user-dir: the home folder, which is not there at first.
+  std::filesystem::remove_all(home());
+  startQuill({"SDL_AUDIODRIVER=dummy", "PATH=" + commands().string()});
+  const std::optional<Window> window = waitForWindow();
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
+  ASSERT_TRUE(tracedWithin(kTitleTimeout, "writeLine", "[\"Are you using a PC Speaker? Y/N?\"]"))
+      << "the sound question never came";
+  xdotool({"windowfocus", "--sync", std::to_string(*window)});
+
+  xdotool({"key", "F12"});
+  const std::string failure = "screenshot not saved: no folder " + home().string();
+  EXPECT_TRUE(waitForWindowName(*window, kWindowTitle + std::string(kNoticeSeparator) + failure))
+      << "the title never said the screenshot failed; it says " << x_->title(*window).value_or("nothing");
+  EXPECT_TRUE(waitWhileRunning(kMenuTimeout, [&] {
+    return readFile(errorFile()).find("quill: " + failure + "\n") != std::string::npos;
+  })) << "standard error never said the screenshot failed: " << readFile(errorFile());
+
+  std::filesystem::create_directories(home());
+  xdotool({"key", "F12"});
+  const std::filesystem::path file = home() / "quill-0001.png";
+  EXPECT_TRUE(waitForWindowName(*window, kWindowTitle + std::string(kNoticeSeparator) + "saved " + file.string()));
+  std::optional<PngPicture> shot;
+  ASSERT_TRUE(waitWhileRunning(kMenuTimeout, [&] { return (shot = wholePng(file)).has_value(); }))
+      << "no screenshot " << file;
+  EXPECT_FALSE(shot->indexed);
+  ASSERT_EQ(shot->rgb.width, kTextWidth);
+  ASSERT_EQ(shot->rgb.height, kTextHeight);
+  const std::array<RgbImage, 2> expected = speakerQuestionScreens();
+  EXPECT_TRUE(shot->rgb.pixels == expected[0].pixels || shot->rgb.pixels == expected[1].pixels)
+      << "the screenshot is not the sound question as the PC shows it";
+
+  // The magazine went on: the answer still takes it to the menu.
+  xdotool({"key", "n", "Return"});
+  const std::vector<std::pair<int, int>> points = menuSamplePoints();
+  EXPECT_TRUE(waitWhileRunning(kMenuTimeout, [&] {
+    const std::optional<WindowPicture> picture = capture(*window);
+    return picture && showsMenuPicture(*picture, points);
+  })) << "the menu never showed after the answer";
   x_->requestClose(*window);
   ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
   EXPECT_EQ(quill_->exitStatus(), 255);

@@ -167,6 +167,24 @@ bool XClient::isShown(Window window) {
   return attributes.map_state == IsViewable;
 }
 
+std::optional<std::string> XClient::title(Window window) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* value = nullptr;
+  const Atom name = XInternAtom(display_, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+  if (XGetWindowProperty(display_, window, name, 0, 4096, False, utf8, &type, &format, &count, &left, &value) !=
+      Success) {
+    return std::nullopt;
+  }
+  std::optional<std::string> text;
+  if (value && type == utf8 && format == 8) text.emplace(reinterpret_cast<const char*>(value), count);
+  if (value) XFree(value);
+  return text;
+}
+
 std::optional<WindowPicture> XClient::tryCapture(Window window) {
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(display_, window, &attributes) || attributes.map_state != IsViewable) {
@@ -205,6 +223,20 @@ void XClient::requestClose(Window window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display_, window, False, NoEventMask, &event);
   XFlush(display_);
+}
+
+void XClient::watchKeyPresses(Window window) {
+  XSelectInput(display_, window, KeyPressMask);
+  XFlush(display_);
+}
+
+int XClient::keyPressesSeen(KeySym key) {
+  while (XPending(display_) > 0) {
+    XEvent event{};
+    XNextEvent(display_, &event);
+    if (event.type == KeyPress) ++keyPresses_[XLookupKeysym(&event.xkey, 0)];
+  }
+  return keyPresses_[key];
 }
 
 }  // namespace quill::test

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <map>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -76,6 +77,8 @@ class XClient {
   // A top-level window with this title that is shown, if there is one.
   std::optional<Window> findShownWindow(const std::string& title);
   bool isShown(Window window);
+  // The window's name as window managers show it (_NET_WM_NAME, UTF-8).
+  std::optional<std::string> title(Window window);
   // The window's pixels, or nullopt when the server refuses them: a window
   // that is being mapped, resized or unmapped gives BadMatch for a moment.
   // The error is swallowed (the connection's error handler ignores errors),
@@ -84,9 +87,15 @@ class XClient {
   // Sends WM_DELETE_WINDOW, as a window manager does when its close button
   // is clicked.
   void requestClose(Window window);
+  // From now on, the key presses the window gets, as every client watching
+  // it gets them: a held key's repeats by the server included.
+  void watchKeyPresses(Window window);
+  // The presses of this key seen since watchKeyPresses.
+  int keyPressesSeen(KeySym key);
 
  private:
   Display* display_ = nullptr;
+  std::map<KeySym, int> keyPresses_;
 };
 
 }  // namespace quill::test

@@ -1,0 +1,31 @@
+// Screenshots of the window: the screen as a snap shows it (the mouse
+// pointer left out), saved as quill-NNNN.png in the user's pictures folder,
+// NNNN one past the highest number there. No file is ever replaced: a name
+// taken in the meantime moves on to the next number.
+//
+// The pictures folder is the one `xdg-user-dir PICTURES` names, when that
+// command is on PATH, answers within kFolderLookupTimeoutMs and names an
+// existing folder; else the home folder. The command itself reads
+// user-dirs.dirs and XDG_PICTURES_DIR; that file is written by the same
+// package's xdg-user-dirs-update, so without the command it is not read
+// either. The command is run without a shell.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "host/VgaState.h"
+
+namespace quill {
+
+inline constexpr int kFolderLookupTimeoutMs = 1000;
+
+// Looked up again at each call: the folder may have been made or moved since.
+std::filesystem::path picturesFolder();
+
+// Writes the screen as it shows at timeUs into the folder; returns the file.
+// Throws std::runtime_error, its message for the user, when it cannot.
+std::filesystem::path saveScreenshot(const std::filesystem::path& folder, const VgaState& screen,
+                                     std::uint64_t timeUs);
+
+}  // namespace quill
