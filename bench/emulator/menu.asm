@@ -1,0 +1,185 @@
+; menu.asm: the work of one pass of the magazine's main menu, as a DOS .COM
+; program, to measure what a DOS emulator costs running such a loop.
+;
+;   nasm -f bin -o MENU.COM menu.asm
+;
+; Mode 13h over a background of colour bands; then, pass after pass until Esc:
+; an 18x18 sprite drawn at its place, which bobs one column a pass between
+; columns 130 and 143 as the menu's arrow does; a 10 ms wait (the BIOS wait,
+; INT 15h AH=86h); the keyboard polled (INT 16h AH=01h; Up and Down move the
+; sprite by a button's 20 rows); the mouse polled (INT 33h AX=3).
+        cpu     286
+        org     100h
+
+SCREEN_SEG      equ     0A000h
+SCREEN_WIDTH    equ     320
+SPRITE_SIZE     equ     18
+BOB_LEFT        equ     130
+BOB_RIGHT       equ     143
+STRIP_WIDTH     equ     BOB_RIGHT - BOB_LEFT + SPRITE_SIZE
+ROW_STEP        equ     20
+TOP_ROW         equ     2
+BOTTOM_ROW      equ     182
+PASS_WAIT_US    equ     10000
+KEY_ESC         equ     01h             ; scan codes
+KEY_UP          equ     48h
+KEY_DOWN        equ     50h
+
+start:
+        mov     ax, 0013h               ; 320x200, 256 colours
+        int     10h
+        mov     ax, SCREEN_SEG
+        mov     es, ax
+        call    draw_background
+        xor     ax, ax                  ; mouse reset, then show its pointer
+        int     33h
+        mov     ax, 1
+        int     33h
+
+pass:
+        call    draw_sprite
+        call    bob
+        mov     ah, 86h                 ; wait CX:DX microseconds
+        xor     cx, cx
+        mov     dx, PASS_WAIT_US
+        int     15h
+        mov     ah, 01h                 ; a key waiting? ZF clear if so
+        int     16h
+        jz      .mouse
+        xor     ah, ah                  ; take it
+        int     16h
+        cmp     ah, KEY_ESC
+        je      quit
+        call    move_row
+.mouse:
+        mov     ax, 3                   ; buttons in BX, position in CX, DX
+        int     33h
+        jmp     pass
+
+quit:
+        mov     ax, 0003h               ; back to text mode, back to DOS
+        int     10h
+        mov     ax, 4C00h
+        int     21h
+
+; Fills the screen with 25 bands of 8 rows, colours 32 upward of the BIOS
+; palette (its hue circle), and blackens the strip the sprite bobs in.
+draw_background:
+        xor     di, di
+        mov     al, 32
+        mov     dx, 25
+.band:
+        mov     cx, 8 * SCREEN_WIDTH
+        rep     stosb
+        inc     al
+        dec     dx
+        jnz     .band
+        xor     ax, ax
+        mov     dx, 200
+        jmp     clear_strip
+
+; Blackens the sprite's rows (before it moves a row).
+erase_sprite:
+        mov     ax, [sprite_y]
+        mov     dx, SPRITE_SIZE
+        ; fall through
+
+; Blackens DX rows from row AX of the strip the sprite bobs in.
+clear_strip:
+        mov     cx, SCREEN_WIDTH
+        push    dx
+        mul     cx
+        pop     dx
+        add     ax, BOB_LEFT
+        mov     di, ax
+        xor     al, al
+.row:
+        mov     cx, STRIP_WIDTH
+        rep     stosb
+        add     di, SCREEN_WIDTH - STRIP_WIDTH
+        dec     dx
+        jnz     .row
+        ret
+
+; Draws the sprite opaque at (sprite_x, sprite_y): its first and last
+; columns are black like the strip, so moving one column a pass leaves no
+; trail.
+draw_sprite:
+        mov     ax, [sprite_y]
+        mov     cx, SCREEN_WIDTH
+        mul     cx
+        add     ax, [sprite_x]
+        mov     di, ax
+        mov     si, sprite
+        mov     dx, SPRITE_SIZE
+.row:
+        mov     cx, SPRITE_SIZE
+        rep     movsb
+        add     di, SCREEN_WIDTH - SPRITE_SIZE
+        dec     dx
+        jnz     .row
+        ret
+
+; One column on in the bob's direction, turning at either end.
+bob:
+        mov     ax, [sprite_x]
+        add     ax, [sprite_dx]
+        mov     [sprite_x], ax
+        cmp     ax, BOB_LEFT
+        je      .turn
+        cmp     ax, BOB_RIGHT
+        jne     .done
+.turn:
+        neg     word [sprite_dx]
+.done:
+        ret
+
+; Up or Down (scan code in AH) moves the sprite a row of buttons, wrapping.
+move_row:
+        mov     bx, -ROW_STEP
+        cmp     ah, KEY_UP
+        je      .move
+        mov     bx, ROW_STEP
+        cmp     ah, KEY_DOWN
+        jne     .done
+.move:
+        call    erase_sprite
+        mov     ax, [sprite_y]
+        add     ax, bx
+        cmp     ax, TOP_ROW
+        jge     .not_above
+        mov     ax, BOTTOM_ROW
+.not_above:
+        cmp     ax, BOTTOM_ROW
+        jle     .not_below
+        mov     ax, TOP_ROW
+.not_below:
+        mov     [sprite_y], ax
+.done:
+        ret
+
+sprite_x        dw      BOB_LEFT
+sprite_dx       dw      1
+sprite_y        dw      TOP_ROW
+
+; 18x18 palette indices: an arrow pointing right, white (15) edged in light
+; grey (7), on black.
+sprite:
+        db      0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0
+        db      0,0,0,0,0,0,0,0,0,0,7,0,0,0,0,0,0,0
+        db      0,0,0,0,0,0,0,0,0,0,7,7,0,0,0,0,0,0
+        db      0,0,0,0,0,0,0,0,0,0,7,15,7,0,0,0,0,0
+        db      0,0,0,0,0,0,0,0,0,0,7,15,15,7,0,0,0,0
+        db      0,7,7,7,7,7,7,7,7,7,7,15,15,15,7,0,0,0
+        db      0,7,15,15,15,15,15,15,15,15,15,15,15,15,15,7,0,0
+        db      0,7,15,15,15,15,15,15,15,15,15,15,15,15,15,15,7,0
+        db      0,7,15,15,15,15,15,15,15,15,15,15,15,15,15,15,15,0
+        db      0,7,15,15,15,15,15,15,15,15,15,15,15,15,15,15,15,0
+        db      0,7,15,15,15,15,15,15,15,15,15,15,15,15,15,15,7,0
+        db      0,7,15,15,15,15,15,15,15,15,15,15,15,15,15,7,0,0
+        db      0,7,7,7,7,7,7,7,7,7,7,15,15,15,7,0,0,0
+        db      0,0,0,0,0,0,0,0,0,0,7,15,15,7,0,0,0,0
+        db      0,0,0,0,0,0,0,0,0,0,7,15,7,0,0,0,0,0
+        db      0,0,0,0,0,0,0,0,0,0,7,7,0,0,0,0,0,0
+        db      0,0,0,0,0,0,0,0,0,0,7,0,0,0,0,0,0,0
+        db      0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0
