@@ -7,9 +7,13 @@
 // picture rendered from VGA memory (a review screen in text mode, 720x400, or
 // an article page in mode 13h, 320x200), the window's letterbox bars cleared
 // and the picture's sharp scale written into the 4:3 view centred in a window
-// of 640x480, 1920x1080 or 3840x2160. It grows with the window's pixels
-// (the view's scale, plus the bars' fill) on top of a fixed cost a mode (the
-// render: text mode's 288,000 pixels cost more than mode 13h's 64,000).
+// of 640x480, 1920x1080 or 3840x2160. A view row that reads the same picture
+// rows as the one above is a copy of it; the others are blended pixel by
+// pixel. So it grows with the blended rows times the view's width, plus a
+// copy of the other rows and the bars' fill (the window's pixels), plus a
+// fixed cost a mode (the render: text mode's 288,000 picture pixels cost more
+// than mode 13h's 64,000). Small windows blend nearly every row, large ones
+// copy most: the time per window pixel falls as the window grows.
 //
 // WindowArrow: a frame of the menu, where only the bobbing arrow moved: the
 // arrow drawn a column on, then the window's own steps for it (the rows that
@@ -72,6 +76,19 @@ struct WindowPixels {
   void scale(const RgbImage& picture, PixelRect area) {
     scaler.scale(picture, area, viewTopLeft(), width, ChannelShifts{});
   }
+  // The view rows that read other picture rows, or with another weight,
+  // than the row above: those are blended, the others copied.
+  int blendedRows(int pictureHeight) const {
+    const std::vector<ScaleTap> rows =
+        sharpScaleTaps(pictureHeight, prescaleFactor(pictureHeight, view.height), view.height);
+    int blended = 1;
+    for (std::size_t y = 1; y < rows.size(); ++y) {
+      const ScaleTap& a = rows[y - 1];
+      const ScaleTap& b = rows[y];
+      if (a.first != b.first || a.second != b.second || a.weight != b.weight) ++blended;
+    }
+    return blended;
+  }
   std::string label() const {
     return std::to_string(view.width) + "x" + std::to_string(view.height) + " in " + std::to_string(width) + "x" +
            std::to_string(height);
@@ -117,7 +134,8 @@ void wholeFrame(benchmark::State& state) {
       benchmark::DoNotOptimize(window.pixels.data());
       benchmark::ClobberMemory();
     }
-    state.SetLabel((text ? "text " : "mode 13h ") + window.label());
+    state.SetLabel((text ? "text " : "mode 13h ") + window.label() + ", " +
+                   std::to_string(window.blendedRows(picture.height)) + " rows blended");
     countViewPixels(state, static_cast<double>(window.pixels.size()));
   });
 }
