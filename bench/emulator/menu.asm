@@ -5,9 +5,10 @@
 ;
 ; Mode 13h over a background of colour bands; then, pass after pass until Esc:
 ; an 18x18 sprite drawn at its place, which bobs one column a pass between
-; columns 130 and 143 as the menu's arrow does; a 10 ms wait (the BIOS wait,
-; INT 15h AH=86h); the keyboard polled (INT 16h AH=01h; Up and Down move the
-; sprite by a button's 20 rows); the mouse polled (INT 33h AX=3).
+; columns 130 and 143 as the menu's arrow does; a 10 ms wait, busy as the DOS
+; run-times' delay was (a loop calibrated against one BIOS timer tick at
+; start); the keyboard polled (INT 16h AH=01h; Up and Down move the sprite by
+; a button's 20 rows); the mouse polled (INT 33h AX=3).
         cpu     286
         org     100h
 
@@ -20,12 +21,16 @@ STRIP_WIDTH     equ     BOB_RIGHT - BOB_LEFT + SPRITE_SIZE
 ROW_STEP        equ     20
 TOP_ROW         equ     2
 BOTTOM_ROW      equ     182
-PASS_WAIT_US    equ     10000
+PASS_WAIT_MS    equ     10
+TICK_MS         equ     55              ; the BIOS timer's 18.2 Hz
+BIOS_DATA_SEG   equ     0040h
+TIMER_TICKS     equ     006Ch           ; its tick count, in the BIOS data
 KEY_ESC         equ     01h             ; scan codes
 KEY_UP          equ     48h
 KEY_DOWN        equ     50h
 
 start:
+        call    calibrate_delay
         mov     ax, 0013h               ; 320x200, 256 colours
         int     10h
         mov     ax, SCREEN_SEG
@@ -39,10 +44,7 @@ start:
 pass:
         call    draw_sprite
         call    bob
-        mov     ah, 86h                 ; wait CX:DX microseconds
-        xor     cx, cx
-        mov     dx, PASS_WAIT_US
-        int     15h
+        call    delay
         mov     ah, 01h                 ; a key waiting? ZF clear if so
         int     16h
         jz      .mouse
@@ -158,6 +160,52 @@ move_row:
 .done:
         ret
 
+; Counts the spin's loops in one BIOS timer tick, from one tick's start to
+; the next, into loops_per_ms.
+calibrate_delay:
+        push    ds
+        mov     ax, BIOS_DATA_SEG
+        mov     ds, ax
+        mov     si, TIMER_TICKS
+        mov     bl, [si]
+.edge:
+        cmp     bl, [si]
+        je      .edge
+        mov     bl, [si]
+        mov     ax, 0FFFFh              ; as many loops as there are
+        mov     dx, ax
+        call    spin
+        pop     ds
+        not     ax                      ; the loops run: FFFFFFFFh - left
+        not     dx
+        mov     cx, TICK_MS
+        div     cx
+        mov     [loops_per_ms], ax
+        ret
+
+; Waits PASS_WAIT_MS by spinning that many milliseconds' loops, against a
+; byte that never changes.
+delay:
+        mov     ax, [loops_per_ms]
+        mov     cx, PASS_WAIT_MS
+        mul     cx
+        mov     si, steady
+        mov     bl, [si]
+        ; fall through
+
+; Loops DX:AX times, or until the byte at DS:SI is no longer BL; DX:AX is
+; left with the loops not run. The same loop times the tick and waits.
+spin:
+        sub     ax, 1
+        sbb     dx, 0
+        jc      .done
+        cmp     bl, [si]
+        je      spin
+.done:
+        ret
+
+loops_per_ms    dw      0
+steady          db      0
 sprite_x        dw      BOB_LEFT
 sprite_dx       dw      1
 sprite_y        dw      TOP_ROW

@@ -22,7 +22,8 @@ machine with a sound device) on a private Xvfb, started as
 
 Esc then ends the program (which also shows its keyboard poll works) and the
 emulator with it. Prints a table of medians with their ranges. With --snaps,
-a capture of each program's window (imagemagick's import) is saved. With
+a capture of each program's window (imagemagick's import) is saved at the end
+of each measure. With
 --ours, bench/idle-cpu.sh runs the built magazine as many times and the table
 gains its menu and page figures and the ratio ours / the emulator's.
 
@@ -231,12 +232,12 @@ def one_run(program, display, xvfb_pid, seconds, work, snap=None):
         _, window = wait_for(lambda: screen.window_named(WINDOW_NAME), emulator, "dosbox window")
         drawn, _ = wait_for(lambda: first_picture_shown(screen, window), emulator, "first picture")
         up, _ = wait_for(lambda: program_shown(screen, window), emulator, "picture of the program")
-        if snap:
-            subprocess.run(["import", "-display", display, "-window", str(window), snap], check=True)
         cpu0, xvfb0, wall0 = cpu_seconds(emulator.pid), cpu_seconds(xvfb_pid), time.monotonic()
         time.sleep(seconds)
         cpu1, xvfb1, wall1 = cpu_seconds(emulator.pid), cpu_seconds(xvfb_pid), time.monotonic()
         rss = memory_kib(emulator.pid)
+        if snap:
+            subprocess.run(["import", "-display", display, "-window", str(window), snap], check=True)
         end_program(display, window, emulator)
     finally:
         stop(emulator)
