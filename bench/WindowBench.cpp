@@ -41,8 +41,6 @@
 #include <vector>
 
 #include "content/IssueContent.h"
-#include "display/Crunch.h"
-#include "display/MagazineState.h"
 #include "display/Palette.h"
 #include "driver/SpeakerOutput.h"
 #include "host/Host.h"
@@ -51,8 +49,8 @@
 #include "host/SharpScaler.h"
 #include "host/VgaRenderer.h"
 #include "platform/Pc.h"
-#include "sections/ArticleCatalogue.h"
 #include "shell/MainMenu.h"
+#include "SampleScreens.h"
 #include "support/TestHost.h"
 
 namespace quill {
@@ -113,16 +111,7 @@ void wholeFrame(benchmark::State& state) {
   test::TestHost host;
   Pc pc(host, PcConfig{});
   pc.run([&](Pc& machine) {
-    MagazineState magazine;
-    if (text) {
-      machine.setVideoMode(0x03);
-      uncrunchScreen(machine, content::reviewScreens[1], 0);
-    } else {
-      machine.setVideoMode(0x13);
-      setPalette(machine, content::magazinePalette);
-      showImage(machine, content::articleBackground);
-      drawArticlePage(machine, magazine, 1, 1);
-    }
+    bench::showSampleScreen(machine, text);
     RgbImage picture;
     renderScreen(machine.vga(), BlinkPhase{}, true, picture);
     WindowPixels window(picture, size);

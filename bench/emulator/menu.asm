@@ -1,7 +1,7 @@
 ; menu.asm: the work of one pass of the magazine's main menu, as a DOS .COM
 ; program, to measure what a DOS emulator costs running such a loop.
 ;
-;   nasm -f bin -o MENU.COM menu.asm
+;   nasm -f bin -i bench/emulator/ -o MENU.COM bench/emulator/menu.asm
 ;
 ; Mode 13h over a background of colour bands; then, pass after pass until Esc:
 ; an 18x18 sprite drawn at its place, which bobs one column a pass between
@@ -11,9 +11,10 @@
 ; a button's 20 rows); the mouse polled (INT 33h AX=3).
         cpu     286
         org     100h
+        jmp     start
 
-SCREEN_SEG      equ     0A000h
-SCREEN_WIDTH    equ     320
+%include "bands.inc"
+
 SPRITE_SIZE     equ     18
 BOB_LEFT        equ     130
 BOB_RIGHT       equ     143
@@ -64,18 +65,9 @@ quit:
         mov     ax, 4C00h
         int     21h
 
-; Fills the screen with 25 bands of 8 rows, colours 32 upward of the BIOS
-; palette (its hue circle), and blackens the strip the sprite bobs in.
+; The bands, and the strip the sprite bobs in black.
 draw_background:
-        xor     di, di
-        mov     al, 32
-        mov     dx, 25
-.band:
-        mov     cx, 8 * SCREEN_WIDTH
-        rep     stosb
-        inc     al
-        dec     dx
-        jnz     .band
+        call    draw_bands
         xor     ax, ax
         mov     dx, 200
         jmp     clear_strip

@@ -1,7 +1,7 @@
 ; page.asm: the work of one pass of an article page of the magazine, as a DOS
 ; .COM program, to measure what a DOS emulator costs running such a loop.
 ;
-;   nasm -f bin -o PAGE.COM page.asm
+;   nasm -f bin -i bench/emulator/ -o PAGE.COM bench/emulator/page.asm
 ;
 ; Mode 13h over a background of colour bands; then, pass after pass until Esc
 ; and with no wait, as the page's loop has none: the four level meters drawn
@@ -12,9 +12,10 @@
 ; 9 to 23 retraces.
         cpu     286
         org     100h
+        jmp     start
 
-SCREEN_SEG      equ     0A000h
-SCREEN_WIDTH    equ     320
+%include "bands.inc"
+
 CHANNELS        equ     4
 METER_SPACING   equ     50              ; meter n's centre column is 50 n
 METER_HALF      equ     5
@@ -32,7 +33,7 @@ start:
         int     10h
         mov     ax, SCREEN_SEG
         mov     es, ax
-        call    draw_background
+        call    draw_bands
 
 pass:
         call    follow_retrace
@@ -54,20 +55,6 @@ pass:
         int     10h
         mov     ax, 4C00h
         int     21h
-
-; Fills the screen with 25 bands of 8 rows, colours 32 upward of the BIOS
-; palette (its hue circle).
-draw_background:
-        xor     di, di
-        mov     al, 32
-        mov     dx, 25
-.band:
-        mov     cx, 8 * SCREEN_WIDTH
-        rep     stosb
-        inc     al
-        dec     dx
-        jnz     .band
-        ret
 
 ; Moves the levels on once for each retrace begun since the last pass.
 follow_retrace:

@@ -75,7 +75,8 @@ def assemble(work):
     programs = {}
     for state in STATES:
         program = os.path.join(work, state.upper() + ".COM")
-        result = subprocess.run(["nasm", "-f", "bin", "-o", program, os.path.join(HERE, state + ".asm")],
+        result = subprocess.run(["nasm", "-f", "bin", "-i", HERE + os.sep, "-o", program,
+                                 os.path.join(HERE, state + ".asm")],
                                 capture_output=True, text=True)
         if result.returncode != 0:
             raise BenchError(f"nasm failed on {state}.asm: {result.stderr.strip()}")
