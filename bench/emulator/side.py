@@ -226,9 +226,10 @@ def one_run(program, display, xvfb_pid, seconds, work, snap=None):
     environment = dict(os.environ, DISPLAY=display, HOME=home, SDL_AUDIODRIVER="dummy")
     screen = XScreen(display)
     launched = time.monotonic()
-    emulator = subprocess.Popen(["dosbox", program, "-exit"], cwd=home, env=environment,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=open(os.path.join(home, "dosbox.log"), "w"))
+    log_path = os.path.join(home, "dosbox.log")
+    with open(log_path, "w") as log:
+        emulator = subprocess.Popen(["dosbox", program, "-exit"], cwd=home, env=environment,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log)
     try:
         _, window = wait_for(lambda: screen.window_named(WINDOW_NAME), emulator, "dosbox window")
         drawn, _ = wait_for(lambda: first_picture_shown(screen, window), emulator, "first picture")
@@ -240,6 +241,10 @@ def one_run(program, display, xvfb_pid, seconds, work, snap=None):
         if snap:
             subprocess.run(["import", "-display", display, "-window", str(window), snap], check=True)
         end_program(display, window, emulator)
+    except BenchError as error:
+        with open(log_path) as log:
+            said = " / ".join(log.read().split("\n")[-4:]).strip(" /")
+        raise BenchError(f"{error} (dosbox said: {said or 'nothing'})") from None
     finally:
         stop(emulator)
         screen.close()
