@@ -1,7 +1,8 @@
 // What the display services cost on the issue's own content: decoding each
 // crunched screen, drawing a full article page, redrawing the four meters,
 // a whole fade (26 block writes), and rendering a text and a graphics frame
-// at the VGA's own size (720x400 and 320x200), before the window scales it.
+// at the VGA's own size (720x400 and 320x200), before the window scales it
+// (WindowBench.cpp times the scale).
 //
 //   quill_bench --benchmark_filter='Decode|Page|Meters|Fade|Render'
 //
@@ -20,6 +21,7 @@
 #include "host/VgaRenderer.h"
 #include "platform/Pc.h"
 #include "sections/ArticleCatalogue.h"
+#include "SampleScreens.h"
 #include "support/TestHost.h"
 
 namespace quill {
@@ -105,15 +107,7 @@ void renderFrame(benchmark::State& state) {
   test::TestHost host;
   Pc pc(host, PcConfig{});
   pc.run([&](Pc& machine) {
-    MagazineState magazine;
-    if (text) {
-      machine.setVideoMode(0x03);
-      uncrunchScreen(machine, content::reviewScreens[1], 0);
-    } else {
-      machine.setVideoMode(0x13);
-      showImage(machine, content::articleBackground);
-      drawArticlePage(machine, magazine, 1, 1);
-    }
+    bench::showSampleScreen(machine, text);
     RgbImage frame;
     for (auto _ : state) {
       renderScreen(machine.vga(), BlinkPhase{}, false, frame);
