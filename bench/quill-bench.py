@@ -570,6 +570,7 @@ def measure_micro(bench):
 
 # --- The table ---
 
+WAITS_MS = (1, 10, 15, 20, 40, 100, 3000)
 GOALS = {  # figure: (goal text, test of the median)
     "cpu.title3000": ("<= 1 %", lambda v: v <= 1), "cpu.title2000": ("<= 1 %", lambda v: v <= 1),
     "cpu.dialogue": ("<= 1 %", lambda v: v <= 1), "cpu.review": ("<= 1 %", lambda v: v <= 1),
@@ -585,14 +586,40 @@ GOALS = {  # figure: (goal text, test of the median)
     "farewell.music_fade_ms": ("2600 ms", None),
     "audio.idle.underruns": ("none", lambda v: v == 0), "audio.busy.underruns": ("none", lambda v: v == 0),
     "runner.tour_speed": (">= 100x", lambda v: v >= 100),
-    **{f"delay.{ms}.median_err": ("<= 0.5 ms", lambda v: abs(v) <= 0.5) for ms in (1, 10, 15, 20, 40, 100, 3000)},
+    **{f"delay.{ms}.median_err": ("<= 0.5 ms", lambda v: abs(v) <= 0.5) for ms in WAITS_MS},
 }
-LABELS = {
-    "cpu.title3000": "CPU: title's 3000 ms pause (whole)", "cpu.title2000": "CPU: title's 2000 ms pause (whole)",
-    "cpu.dialogue": "CPU: dialogue waiting for a line", "cpu.menu": "CPU: menu",
-    "cpu.page": "CPU: article page, music and meters", "cpu.greetings": "CPU: greetings",
-    "cpu.review": "CPU: review screen's key pause", "cpu.farewell": "CPU: farewell (whole)",
-}
+CPU_STATES = (("title3000", "title's 3000 ms pause (whole)"), ("title2000", "title's 2000 ms pause (whole)"),
+              ("dialogue", "dialogue waiting for a line"), ("menu", "menu"),
+              ("page", "article page, music and meters"), ("greetings", "greetings"),
+              ("review", "review screen's key pause"), ("farewell", "farewell (whole)"))
+# The table's rows in order, with their labels.
+ROWS = (
+    [row for state, label in CPU_STATES for row in (
+        (f"cpu.{state}", f"CPU {label}: quill + X server"), (f"cpu.{state}.quill", "  quill's process"),
+        (f"cpu.{state}.audio", "    of which its audio thread"), (f"cpu.{state}.xvfb", "  the X server"))]
+    + [("memory.peak_kib", "memory: peak RSS over the session"),
+       ("memory.growth_kib", "memory: RSS growth, 1st to last visit (worst section)"),
+       ("memory.first_visit_kib", "  RSS after its 1st visit"), ("memory.last_visit_kib", "  RSS after its last visit"),
+       ("start_ms", "start: launch to first presented frame"),
+       ("keys.menu.median", "key to picture, menu: median"), ("keys.menu.p99", "key to picture, menu: 99th pct"),
+       ("keys.menu.presses", "  presses a run"),
+       ("keys.page.median", "key to picture, page: median"), ("keys.page.p99", "key to picture, page: 99th pct"),
+       ("keys.page.presses", "  presses a run")]
+    + [row for ms in WAITS_MS for row in ((f"delay.{ms}.median_err", f"delayMs({ms}) error: median"),
+                                          (f"delay.{ms}.worst_err", f"delayMs({ms}) error: worst"))]
+    + [("fade_ms", "a whole fade (every fade of the sessions)"), ("menu.passes_per_s", "menu: passes a second"),
+       ("menu.arrow_cycle_ms", "menu: the arrow's 25-pass cycle"),
+       ("farewell.music_fade_ms", "farewell: the music's fade"),
+       ("audio.buffer_ms", "audio: device buffer latency"),
+       ("audio.idle.underruns", "audio: underruns on a page with music"),
+       ("audio.idle.thread_cpu", "  the audio thread's CPU"), ("audio.idle.seconds", "  over"),
+       ("audio.busy.underruns", "audio: underruns, every core busy (stress-ng)"),
+       ("audio.busy.thread_cpu", "  the audio thread's CPU"), ("audio.busy.seconds", "  over"),
+       ("audio.session_underruns", "audio: underruns over a whole session"),
+       ("runner.tour_speed", "runner: whole-issue tour, virtual / wall time"),
+       ("runner.hour_wall_s", "runner: wall time of an hour in the menu")])
+ORDER = {name: index for index, (name, _) in enumerate(ROWS)}
+LABELS = dict(ROWS)
 
 
 class Bench:
@@ -724,7 +751,7 @@ def print_table(summary, micro, emulator):
     rows = [("figure", "median", "min", "max", "unit", "runs", "goal", "")]
     if emulator:
         rows[0] += ("emulator (ours/its)",)
-    for name in sorted(summary, key=lambda n: (n.split(".")[0], n)):
+    for name in sorted(summary, key=lambda n: (ORDER.get(n, len(ORDER)), n)):
         entry = summary[name]
         verdict = "" if entry.get("pass") is None else ("ok" if entry["pass"] else "MISSED")
         row = (LABELS.get(name, name), fmt(entry["median"]), fmt(entry["min"]), fmt(entry["max"]),
