@@ -511,12 +511,8 @@ def measure_audio(bench):
         opened = next(e for e in json_lines(session.files["audio"]) if e["event"] == "open")
         results["buffer_ms"] = 1000 * opened["bufferFrames"] / opened["rateHz"]
         results["driver"] = opened["driver"]
-        loads = [("idle", None)]
-        if shutil.which("stress-ng"):
-            loads.append(("busy", ["stress-ng", "--cpu", "0", "--timeout", f"{int(d.audio_s) + 30}s", "--quiet"]))
-        else:
-            print("audio under load skipped: stress-ng is missing (scripts/dev.sh setup installs it)")
-        for name, load in loads:
+        busy = ["stress-ng", "--cpu", "0", "--timeout", f"{int(d.audio_s) + 30}s", "--quiet"]
+        for name, load in (("idle", None), ("busy", busy)):
             loader = subprocess.Popen(load, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) if load else None
             try:
                 began = time.monotonic_ns() // 1000
@@ -619,6 +615,9 @@ ROWS = (
        ("runner.tour_speed", "runner: whole-issue tour, virtual / wall time"),
        ("runner.hour_wall_s", "runner: wall time of an hour in the menu")])
 ORDER = {name: index for index, (name, _) in enumerate(ROWS)}
+# Which part measures a row of the table, by the start of its name.
+PART_OF = (("start_ms", "start"), ("delay.", "delay"), ("runner.", "runner"), ("audio.session", "session"),
+           ("audio.", "audio"), ("", "session"))
 LABELS = dict(ROWS)
 
 
@@ -691,6 +690,12 @@ class Bench:
                 self.add(f"audio.{load}.seconds", values["seconds"], "s")
         if "micro" in self.parts:
             self.micro = measure_micro(self)
+            if not self.micro:
+                raise BenchError("quill_bench reported no benchmark")
+        missing = [name for name, _ in ROWS if name not in self.figures
+                   and next(part for start, part in PART_OF if name.startswith(start)) in self.parts]
+        if missing:
+            raise BenchError(f"figures missing: {', '.join(missing)}")
 
     def summary(self):
         summary = {}
@@ -782,7 +787,7 @@ def main():
     unknown = set(arguments.parts) - set(PARTS)
     if unknown:
         options.error(f"no part {', '.join(sorted(unknown))}")
-    for tool in ("Xvfb", "xdotool"):
+    for tool in ("Xvfb", "xdotool", "stress-ng"):
         if not shutil.which(tool):
             print(f"quill-bench.py: {tool} is missing (scripts/dev.sh setup installs it)", file=sys.stderr)
             return 69
