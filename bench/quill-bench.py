@@ -559,7 +559,8 @@ def measure_micro(bench):
     times = {}
     for result in json.loads(done.stdout)["benchmarks"]:
         if result.get("run_type", "iteration") == "iteration":
-            times.setdefault(result.get("run_name", result["name"]), []).append(
+            name = result.get("run_name", result["name"]) + (f" ({result['label']})" if result.get("label") else "")
+            times.setdefault(name, []).append(
                 result["cpu_time"] * scale[result["time_unit"]])
     return times
 
