@@ -202,11 +202,7 @@ class Session:
         time.sleep(seconds if until is None else max(0.0, until - time.monotonic()))
         if self.process.poll() is not None:
             self.fail("quill ended during a measure")
-        after = self.cpu_sample()
-        wall = after["t"] - before["t"]
-        shares = {part: 100 * (after[part] - before[part]) / wall for part in ("quill", "audio", "xvfb")}
-        shares["total"] = shares["quill"] + shares["xvfb"]
-        return shares
+        return cpu_shares(before, self.cpu_sample())
 
     def end(self):
         """Ends the run; the program's exit status must be 0."""
@@ -220,6 +216,15 @@ class Session:
 
     def kill(self):
         stop(self.process)
+
+
+def cpu_shares(before, after):
+    """Percent of one core between two samples: the program, its audio thread, the X server,
+    and the program and the X server together."""
+    wall = after["t"] - before["t"]
+    shares = {part: 100 * (after[part] - before[part]) / wall for part in ("quill", "audio", "xvfb")}
+    shares["total"] = shares["quill"] + shares["xvfb"]
+    return shares
 
 
 # --- What the trace tells ---
@@ -262,12 +267,16 @@ def percentile(values, share):
 # --- A session: every state of the program ---
 
 class SessionRun:
+    """One session: the program led through its states in a reader's order (the start-up's
+    pauses, the dialogue, the menu, a page, the greetings, a review screen, every section
+    visited again and again, the farewell), its figures taken on the way."""
+
     def __init__(self, bench, index):
         self.bench = bench
         self.d = bench.durations
         self.s = Session(bench, f"session{index}")
         self.figures = {}
-        self.row = 0  # the menu arrow's row: section row + 1
+        self.row = 0  # the button the menu's arrow is on: its section - 1
 
     def run(self):
         try:
@@ -451,11 +460,7 @@ class SessionRun:
         self.s.key("Escape")
         start = self.s.wait_op("the farewell", "readKeyCode", test=lambda e: e.get("result") == KEY_ESC)
         end = self.s.wait_op("the program's end", "endProgram")
-        after = self.s.cpu_sample()
-        wall = after["t"] - before["t"]
-        shares = {part: 100 * (after[part] - before[part]) / wall for part in ("quill", "audio", "xvfb")}
-        shares["total"] = shares["quill"] + shares["xvfb"]
-        self.figures["cpu.farewell"] = shares
+        self.figures["cpu.farewell"] = cpu_shares(before, self.s.cpu_sample())
         trace = self.s.trace.entries
         volume = find(trace, start, "driverSetVolume", [64])
         stop_at = find(trace, start, "driverStop")
