@@ -7,6 +7,8 @@ namespace quill {
 
 bool UnderrunCounter::request(std::uint64_t timeUs) {
   const bool dry = requests_ > 0 && timeUs > playedOutUs_;
+  lastGapUs_ = requests_ > 0 ? timeUs - lastRequestUs_ : 0;
+  lastRequestUs_ = timeUs;
   ++requests_;
   if (dry) ++underruns_;
   playedOutUs_ = std::min(std::max(playedOutUs_, timeUs) + bufferUs_, timeUs + kHeldBuffers * bufferUs_);
@@ -27,8 +29,9 @@ void AudioRecord::callback() {
   if (!file_.open()) return;
   const std::uint64_t now = steadyClockUs();
   if (!counter_.request(now)) return;
-  file_.line("{\"event\": \"underrun\", \"clock\": %" PRIu64 ", \"callbacks\": %" PRIu64 ", \"underruns\": %" PRIu64 "}",
-             now, counter_.requests(), counter_.underruns());
+  file_.line("{\"event\": \"underrun\", \"clock\": %" PRIu64 ", \"callbacks\": %" PRIu64 ", \"underruns\": %" PRIu64
+             ", \"gapUs\": %" PRIu64 "}",
+             now, counter_.requests(), counter_.underruns(), counter_.lastGapUs());
 }
 
 void AudioRecord::closed() {

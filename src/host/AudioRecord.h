@@ -4,10 +4,11 @@
 //
 //   {"event": "open", "clock": US, "driver": NAME, "bufferFrames": N, "rateHz": R}
 //   {"event": "none", "clock": US}                 (no device: the sound is dropped)
-//   {"event": "underrun", "clock": US, "callbacks": N, "underruns": M}
+//   {"event": "underrun", "clock": US, "callbacks": N, "underruns": M, "gapUs": G}
 //   {"event": "close", "clock": US, "callbacks": N, "underruns": M}
 //
-// clock is the steady clock in microseconds, as the other records'.
+// clock is the steady clock in microseconds, as the other records'; gapUs the
+// time since the request before.
 #pragma once
 
 #include <cstdint>
@@ -32,10 +33,14 @@ class UnderrunCounter {
   bool request(std::uint64_t timeUs);
   std::uint64_t requests() const { return requests_; }
   std::uint64_t underruns() const { return underruns_; }
+  // Between the last request and the one before it.
+  std::uint64_t lastGapUs() const { return lastGapUs_; }
 
  private:
   std::uint64_t bufferUs_;
   std::uint64_t playedOutUs_ = 0;  // when the sound handed over so far has played
+  std::uint64_t lastRequestUs_ = 0;
+  std::uint64_t lastGapUs_ = 0;
   std::uint64_t requests_ = 0;
   std::uint64_t underruns_ = 0;
 };
