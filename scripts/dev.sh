@@ -11,7 +11,7 @@ packages=(
   libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev
   console-data tecnoballz-data
   xvfb xauth xdotool libx11-dev tidy
-  python3 ffmpeg
+  python3 ffmpeg stress-ng
 )
 
 install_missing_packages() {

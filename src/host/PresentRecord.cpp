@@ -1,7 +1,7 @@
 #include "host/PresentRecord.h"
 
 #include <cinttypes>
-#include <cstdlib>
+#include <cstdio>
 
 namespace quill {
 namespace {
@@ -34,24 +34,14 @@ int dacLevel(const VgaState& screen) {
 }
 
 PresentRecord PresentRecord::fromEnvironment() {
-  const char* path = std::getenv(kPresentRecordVariable);
-  if (!path || !*path) return {};
-  std::FILE* file = std::fopen(path, "w");
-  if (!file) std::fprintf(stderr, "quill: cannot write the present record %s\n", path);
-  return PresentRecord(file);
-}
-
-PresentRecord::~PresentRecord() {
-  if (file_) std::fclose(file_);
+  return PresentRecord(RecordFile::fromEnvironment(kPresentRecordVariable));
 }
 
 void PresentRecord::presented(std::uint64_t timeUs, std::uint64_t clockUs, const VgaState& screen) {
-  if (!file_) return;
-  std::fprintf(file_,
-               "{\"frame\": %" PRIu64 ", \"t\": %" PRIu64 ", \"clock\": %" PRIu64
-               ", \"mode\": %d, \"dacLevel\": %d, \"screen\": \"%016" PRIx64 "\"}\n",
-               ++frames_, timeUs, clockUs, screen.mode, dacLevel(screen), screenChecksum(screen));
-  std::fflush(file_);
+  if (!file_.open()) return;
+  file_.line("{\"frame\": %" PRIu64 ", \"t\": %" PRIu64 ", \"clock\": %" PRIu64
+             ", \"mode\": %d, \"dacLevel\": %d, \"screen\": \"%016" PRIx64 "\"}",
+             ++frames_, timeUs, clockUs, screen.mode, dacLevel(screen), screenChecksum(screen));
 }
 
 std::optional<PresentEntry> parsePresentEntry(std::string_view line) {

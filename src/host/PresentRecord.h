@@ -12,11 +12,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "host/RecordFile.h"
 #include "host/VgaState.h"
 
 namespace quill {
@@ -43,15 +44,12 @@ class PresentRecord {
   // Writes to the file the environment names; records nothing without one.
   static PresentRecord fromEnvironment();
   PresentRecord() = default;
-  ~PresentRecord();
-  PresentRecord(const PresentRecord&) = delete;
-  PresentRecord& operator=(const PresentRecord&) = delete;
 
   void presented(std::uint64_t timeUs, std::uint64_t clockUs, const VgaState& screen);
 
  private:
-  explicit PresentRecord(std::FILE* file) : file_(file) {}
-  std::FILE* file_ = nullptr;
+  explicit PresentRecord(RecordFile file) : file_(std::move(file)) {}
+  RecordFile file_;
   std::uint64_t frames_ = 0;
 };
 

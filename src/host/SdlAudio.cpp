@@ -10,16 +10,18 @@ namespace {
 constexpr int kChannels = 2;
 constexpr int kBytesPerFrame = kChannels * static_cast<int>(sizeof(std::int16_t));
 
-void pullAudio(void* source, Uint8* stream, int byteCount) {
-  static_cast<AudioSource*>(source)->renderAudio(reinterpret_cast<std::int16_t*>(stream),
-                                                 static_cast<std::size_t>(byteCount / kBytesPerFrame));
-}
-
 }  // namespace
+
+void SdlAudioOutput::pull(void* output, Uint8* stream, int byteCount) {
+  auto& self = *static_cast<SdlAudioOutput*>(output);
+  self.record_.callback();
+  self.source_.renderAudio(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(byteCount / kBytesPerFrame));
+}
 
 SdlAudioOutput::SdlAudioOutput(AudioSource& source) : source_(source) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "quill: no sound (%s)\n", SDL_GetError());
+    record_.noDevice();
     return;
   }
   subsystemStarted_ = true;
@@ -28,14 +30,16 @@ SdlAudioOutput::SdlAudioOutput(AudioSource& source) : source_(source) {
   wanted.format = AUDIO_S16SYS;
   wanted.channels = kChannels;
   wanted.samples = kBufferFrames;
-  wanted.callback = pullAudio;
-  wanted.userdata = &source;
+  wanted.callback = pull;
+  wanted.userdata = this;
   // No changes allowed: SDL converts to whatever the device wants.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
   if (device_ == 0) {
     std::fprintf(stderr, "quill: no sound (%s)\n", SDL_GetError());
+    record_.noDevice();
     return;
   }
+  record_.opened(SDL_GetCurrentAudioDriver(), wanted.samples, wanted.freq);
   SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -46,6 +50,7 @@ std::uint64_t SdlAudioOutput::framesDueAt(std::uint64_t nowUs) {
 void SdlAudioOutput::deviceRemoved(std::uint32_t device, std::uint64_t nowUs) {
   if (device_ == 0 || device != device_) return;
   SDL_CloseAudioDevice(device_);
+  record_.closed();
   device_ = 0;
   framesPulled_ = framesDueAt(nowUs);
   std::fprintf(stderr, "quill: the sound device is gone; the music goes on without sound\n");
@@ -64,7 +69,10 @@ void SdlAudioOutput::keepTime(std::uint64_t nowUs) {
 }
 
 SdlAudioOutput::~SdlAudioOutput() {
-  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (device_ != 0) {
+    SDL_CloseAudioDevice(device_);
+    record_.closed();
+  }
   if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 

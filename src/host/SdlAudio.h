@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/AudioRecord.h"
 #include "host/Host.h"
 
 namespace quill {
@@ -38,6 +39,9 @@ class SdlAudioOutput {
   AudioSource& source_;
   std::uint64_t framesPulled_ = 0;
   std::vector<std::int16_t> scratch_;
+  AudioRecord record_ = AudioRecord::fromEnvironment();
+
+  static void pull(void* output, std::uint8_t* stream, int byteCount);
 
   static std::uint64_t framesDueAt(std::uint64_t nowUs);
 };

@@ -523,6 +523,7 @@ void SdlHost::handleKey(const SDL_Event& event) {
     heldKeys_.erase(held);
     typematic_.release(*pcKey);
   }
+  inputRecord_.key(nowUs(), *pcKey, down);
   deliverKey(*pcKey, down);
 }
 

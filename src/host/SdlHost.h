@@ -36,6 +36,7 @@
 
 #include "host/DataFolder.h"
 #include "host/Host.h"
+#include "host/InputRecord.h"
 #include "host/PresentRecord.h"
 #include "host/SdlWindow.h"
 #include "host/Typematic.h"
@@ -168,6 +169,7 @@ class SdlHost final : public Host {
   BlinkPhase shownPhase_;
   bool redrawNeeded_ = true;
   PresentRecord record_ = PresentRecord::fromEnvironment();
+  InputRecord inputRecord_ = InputRecord::fromEnvironment();
 };
 
 }  // namespace quill

@@ -1,0 +1,833 @@
+#!/usr/bin/env python3
+"""The whole magazine measured in its window: one table, the same figures in JSON.
+
+    bench/quill-bench.py [--quick] [--runs N] [--json FILE] [--parts LIST] [--emulator] [QUILL]
+
+QUILL is the built magazine (default: build/apps/quill of this tree; the other
+programs are taken from the same build: apps/quill-replay, bench/quill_bench,
+bench/quill_delay_bench). Everything runs on a private Xvfb with SDL's dummy
+audio driver (this machine has no sound device: the dummy driver's thread asks
+for sound on the device's schedule); keys come from xdotool. Every figure is
+the median of N runs (default 3; --quick: 1) with its min and max:
+
+  session   N sessions of the real program, each a whole visit led through the
+            window's trace (QUILL_TRACE) and records (QUILL_PRESENT_RECORD,
+            QUILL_INPUT_RECORD, QUILL_AUDIO_RECORD): the CPU (a share of one
+            core: the process with its audio thread, and the X server's share)
+            in each state; key to picture in the menu and on a page; the fades,
+            the menu's passes and the farewell's music fade from the trace;
+            peak memory, and every section visited ten times in a row (RSS
+            after the first visit and after the tenth)
+  start     process start to the first presented frame, 10 starts a run
+  delay     the host's waits against their length (quill_delay_bench)
+  audio     underruns and the audio thread's CPU over ten minutes on a page
+            with music, then as long again with every core busy (stress-ng)
+  runner    the headless runner: the whole-issue tour, and an hour in the menu
+  micro     quill_bench's Google Benchmark figures
+
+--parts takes a comma-separated subset (default: all). --quick shortens every
+measure to seconds (CI's form). --emulator adds the figures of
+bench/emulator/side.py (a function figures(display, seconds, runs) returning
+{state: {"cpu_pct": spread, "start_ms": spread, "rss_kib": spread}}) beside
+ours, where that file exists. A missed goal is printed, not an error; the exit
+status is 1 when the program crashes, hangs or a figure is missing.
+"""
+import argparse
+import importlib.util
+import json
+import math
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from benchlib import (BenchError, json_lines, memory_kib, run_seconds, spread, start_xvfb, stop,
+                      threads)
+
+HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PARTS = ("session", "start", "delay", "audio", "runner", "micro")
+LOOK_S = 0.005
+DEADLINE_S = 30.0
+FADE_STEPS = 26
+SECTIONS = 10
+ARTICLE_SECTIONS = (1, 2, 3, 4, 5, 6, 8)
+REVIEWS, LISTING, GREETINGS = 7, 9, 10
+KEY_DOWN, KEY_UP, KEY_ESC = 336, 328, 27
+# PC scan codes of the keys pressed, as the input record names them.
+SCAN = {"Down": (0x50, True), "Up": (0x48, True), "Return": (0x1C, False), "Escape": (0x01, False),
+        "space": (0x39, False), "n": (0x31, False)}
+HOUR_MS = 3_600_000
+
+
+class Durations:
+    """How long each measure lasts, in full and in --quick form."""
+
+    def __init__(self, quick):
+        self.quick = quick
+        self.settle_s = 0.5 if quick else 1.0
+        self.state_s = 3.0 if quick else 20.0
+        self.presses = 20 if quick else 200
+        self.visits = 2 if quick else 10
+        self.starts = 3 if quick else 10
+        self.audio_s = 5.0 if quick else 600.0
+
+
+# --- Following the program's files ---
+
+class Follower:
+    """The whole JSON lines of a file that is still being written, read as they come."""
+
+    def __init__(self, path):
+        self.path = path
+        self.entries = []
+        self._offset = 0
+        self._partial = b""
+
+    def update(self):
+        try:
+            with open(self.path, "rb") as lines:
+                lines.seek(self._offset)
+                data = lines.read()
+        except FileNotFoundError:
+            return self.entries
+        self._offset += len(data)
+        data = self._partial + data
+        *whole, self._partial = data.split(b"\n")
+        self.entries.extend(json.loads(line) for line in whole if line)
+        return self.entries
+
+
+def find(entries, start, op, args=None, test=None):
+    """The index of the first entry from start with this op (and args, and test), or None."""
+    for index in range(start, len(entries)):
+        entry = entries[index]
+        if entry.get("op") == op and (args is None or entry.get("args") == args) and (test is None or test(entry)):
+            return index
+    return None
+
+
+class Session:
+    """One run of the real program in the window, with its trace and records."""
+
+    def __init__(self, bench, name, extra_env=None):
+        self.bench = bench
+        work = bench.work
+        self.files = {kind: os.path.join(work, f"{name}-{kind}.jsonl") for kind in ("trace", "presents", "inputs", "audio")}
+        environment = dict(os.environ, DISPLAY=bench.display, SDL_AUDIODRIVER="dummy",
+                           QUILL_TRACE=self.files["trace"], QUILL_PRESENT_RECORD=self.files["presents"],
+                           QUILL_INPUT_RECORD=self.files["inputs"], QUILL_AUDIO_RECORD=self.files["audio"],
+                           **(extra_env or {}))
+        self.log = os.path.join(work, f"{name}-quill.log")
+        self.launched_us = time.monotonic_ns() // 1000
+        self.process = subprocess.Popen([bench.quill], env=environment, stdout=subprocess.DEVNULL,
+                                        stderr=open(self.log, "w"))
+        self.trace = Follower(self.files["trace"])
+        self.presents = Follower(self.files["presents"])
+        self.inputs = Follower(self.files["inputs"])
+        self.audio = Follower(self.files["audio"])
+        self.mark = 0  # trace index from which the next state is looked for
+
+    def fail(self, why):
+        with open(self.log) as log:
+            said = log.read().strip()
+        raise BenchError(why + (f" (quill said: {said})" if said else ""))
+
+    def wait(self, what, condition, deadline_s=DEADLINE_S):
+        """Waits until condition() returns something other than None; returns it."""
+        deadline = time.monotonic() + deadline_s
+        while True:
+            for follower in (self.trace, self.presents, self.inputs):
+                follower.update()
+            found = condition()
+            if found is not None:
+                return found
+            if self.process.poll() is not None:
+                self.fail(f"quill ended (status {self.process.returncode}) waiting for {what}")
+            if time.monotonic() > deadline:
+                self.fail(f"no {what} after {deadline_s:.0f} s")
+            time.sleep(LOOK_S)
+
+    def wait_op(self, what, op, args=None, test=None, start=None):
+        """Waits for a trace entry from start (default: the mark); moves the mark past it."""
+        first = self.mark if start is None else start
+        index = self.wait(what, lambda: find(self.trace.entries, first, op, args, test))
+        self.mark = index + 1
+        return index
+
+    def first_present(self):
+        return self.wait("a presented frame", lambda: self.presents.entries[0] if self.presents.entries else None)
+
+    def clock_of(self, host_ms):
+        """The steady clock (s) of a time on the host's clock (ms)."""
+        first = self.first_present()
+        return (first["clock"] - first["t"] + host_ms * 1000) / 1e6
+
+    def host_now_ms(self):
+        first = self.first_present()
+        return (time.monotonic_ns() / 1000 - first["clock"] + first["t"]) / 1000
+
+    def key(self, name):
+        subprocess.run(["xdotool", "key", name], check=True, env=dict(os.environ, DISPLAY=self.bench.display))
+
+    def focus(self):
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^QUILL$"],
+                               capture_output=True, text=True, timeout=DEADLINE_S,
+                               env=dict(os.environ, DISPLAY=self.bench.display))
+        window = found.stdout.split()
+        if not window:
+            self.fail("no window titled QUILL")
+        subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], check=True,
+                       env=dict(os.environ, DISPLAY=self.bench.display), timeout=DEADLINE_S)
+
+    def audio_tid(self):
+        for tid, name in threads(self.process.pid).items():
+            if name.startswith("SDLAudio"):
+                return tid
+        return None
+
+    def cpu_sample(self):
+        tid = self.audio_tid()
+        return {"t": time.monotonic(), "quill": run_seconds(self.process.pid),
+                "audio": run_seconds(self.process.pid, tid) if tid else 0.0,
+                "xvfb": run_seconds(self.bench.xvfb.pid)}
+
+    def measure_cpu(self, seconds=None, until=None):
+        """Percent of one core over a stretch: the program, its audio thread, the X server, and
+        program + X server. Either for `seconds` or until the steady clock `until`."""
+        before = self.cpu_sample()
+        time.sleep(seconds if until is None else max(0.0, until - time.monotonic()))
+        if self.process.poll() is not None:
+            self.fail("quill ended during a measure")
+        return cpu_shares(before, self.cpu_sample())
+
+    def end(self):
+        """Ends the run; the program's exit status must be 0."""
+        try:
+            self.process.wait(DEADLINE_S)
+        except subprocess.TimeoutExpired:
+            stop(self.process)
+            self.fail("quill did not end after the farewell's key")
+        if self.process.returncode != 0:
+            self.fail(f"quill ended with status {self.process.returncode}")
+
+    def kill(self):
+        stop(self.process)
+
+
+def cpu_shares(before, after):
+    """Percent of one core between two samples: the program, its audio thread, the X server,
+    and the program and the X server together."""
+    wall = after["t"] - before["t"]
+    shares = {part: 100 * (after[part] - before[part]) / wall for part in ("quill", "audio", "xvfb")}
+    shares["total"] = shares["quill"] + shares["xvfb"]
+    return shares
+
+
+# --- What the trace tells ---
+
+def fade_durations(trace):
+    """ms from each fade's call to the next call after its last step, for the fades a
+    traced call follows at once (not those a page's untraced loop follows)."""
+    durations = []
+    for index, entry in enumerate(trace):
+        if entry.get("op") != "fadePalette":
+            continue
+        after = index + 1 + 2 * FADE_STEPS
+        steps = trace[index + 1:after]
+        if len(steps) < 2 * FADE_STEPS or after >= len(trace):
+            continue
+        if any(s.get("op") != "dacWrite" for s in steps[0::2]) or any(s.get("op") != "delayMs" for s in steps[1::2]):
+            continue
+        if trace[after].get("op") == "readKeyCode":
+            continue
+        durations.append(trace[after]["t"] - entry["t"])
+    return durations
+
+
+def menu_passes(trace, start, end_ms, begin_ms):
+    """Passes a second and the arrow's 25-pass cycle (ms) from the menu's 10 ms waits."""
+    times = [e["t"] for e in trace[start:] if e.get("op") == "delayMs" and e.get("args") == [10]
+             and begin_ms <= e["t"] <= end_ms]
+    if len(times) < 27:
+        raise BenchError("too few menu passes in the trace")
+    per_second = (len(times) - 1) * 1000 / (times[-1] - times[0])
+    cycle = statistics.median(times[i + 25] - times[i] for i in range(len(times) - 25))
+    return per_second, cycle
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    return ordered[max(0, math.ceil(share * len(ordered)) - 1)]
+
+
+# --- A session: every state of the program ---
+
+class SessionRun:
+    """One session: the program led through its states in a reader's order (the start-up's
+    pauses, the dialogue, the menu, a page, the greetings, a review screen, every section
+    visited again and again, the farewell), its figures taken on the way."""
+
+    def __init__(self, bench, index):
+        self.bench = bench
+        self.d = bench.durations
+        self.s = Session(bench, f"session{index}")
+        self.figures = {}
+        self.row = 0  # the button the menu's arrow is on: its section - 1
+
+    def run(self):
+        try:
+            self.startup()
+            self.dialogue()
+            self.menu()
+            self.page()
+            self.greetings()
+            self.review_pause()
+            self.visits()
+            self.farewell()
+        finally:
+            self.s.kill()
+        return self.figures
+
+    def cpu(self, state, **measure):
+        self.figures[f"cpu.{state}"] = self.s.measure_cpu(**measure)
+
+    def wait_pause(self, ms):
+        index = self.s.wait_op(f"the {ms} ms pause", "delayMs", [ms])
+        start_ms = self.s.trace.entries[index]["t"]
+        # Measured from the moment it is seen to just before it ends.
+        self.cpu(f"title{ms}", until=self.s.clock_of(start_ms + ms - 10))
+
+    def startup(self):
+        self.s.first_present()
+        self.s.focus()
+        self.wait_pause(3000)
+        self.wait_pause(2000)
+
+    def dialogue(self):
+        self.s.wait_op("the sound set-up's question", "writeLine", test=lambda e: "PC Speaker" in e["args"][0])
+        time.sleep(self.d.settle_s)
+        self.cpu("dialogue", seconds=self.d.state_s)
+        if find(self.s.trace.entries, self.s.mark, "readChar") is not None:
+            raise BenchError("the dialogue ended by itself")
+        self.s.key("n")
+        self.s.key("Return")
+        self.s.wait_op("the answer", "readChar")
+        self.wait_menu()
+
+    def wait_menu(self):
+        self.s.wait_op("the menu's pass", "delayMs", [10])
+
+    def menu(self):
+        time.sleep(self.d.settle_s)
+        begin_ms = self.s.host_now_ms()
+        start = self.s.mark
+        self.cpu("menu", seconds=self.d.state_s)
+        end_ms = self.s.host_now_ms()
+        self.s.trace.update()
+        per_second, cycle = menu_passes(self.s.trace.entries, start, end_ms, begin_ms)
+        self.figures["menu.passes_per_s"] = per_second
+        self.figures["menu.arrow_cycle_ms"] = cycle
+        self.figures["keys.menu"] = self.presses(["Down"], self.menu_shows_move)
+        self.row = (self.row + self.d.presses) % SECTIONS
+        self.s.mark = len(self.s.trace.entries)
+
+    def menu_shows_move(self, key_index):
+        # The arrow is drawn on its new row just before the pass's wait.
+        return self.s.wait_op("the menu's next pass", "delayMs", [10], start=key_index)
+
+    def presses(self, keys, drawn_at):
+        """ms from the host receiving each key to the present that first shows its effect;
+        drawn_at(index of the key's read) is the trace index after which the effect is drawn."""
+        latencies = []
+        chance = random.Random(10)
+        shown_from = 0
+        for press in range(self.d.presses):
+            name = keys[press % len(keys)]
+            scan, extended = SCAN[name]
+            inputs_before = len(self.s.inputs.update())
+            self.s.key(name)
+            received = self.s.wait(f"the {name} key in the input record", lambda: next(
+                (e for e in self.s.inputs.entries[inputs_before:]
+                 if e["down"] and e["scan"] == scan and e["extended"] == extended), None))
+            read = self.s.wait_op(f"the {name} key read", "readKeyCode")
+            drawn_us = self.s.trace.entries[drawn_at(read)]["t"] * 1000
+            shown_from = self.s.wait("the present after the key", lambda: next(
+                (i for i in range(shown_from, len(self.s.presents.entries))
+                 if self.s.presents.entries[i]["t"] > drawn_us), None))
+            latencies.append((self.s.presents.entries[shown_from]["clock"] - received["clock"]) / 1000)
+            # The next press at a random point of the program's pass and of the frame.
+            time.sleep(chance.uniform(0.0, 0.03))
+        return {"median": statistics.median(latencies), "p99": percentile(latencies, 0.99),
+                "presses": len(latencies)}
+
+    def enter(self, section):
+        """From the menu, the arrow moved to the section's row and Enter pressed."""
+        target = section - 1
+        while self.row != target:
+            step = "Down" if (target - self.row) % SECTIONS <= SECTIONS // 2 else "Up"
+            self.s.key(step)
+            self.s.wait_op("the arrow's move", "readKeyCode")
+            self.wait_menu()
+            self.row = (self.row + (1 if step == "Down" else -1)) % SECTIONS
+        self.s.key("Return")
+        self.s.wait_op(f"section {section} opening", "openSection", [section])
+
+    def wait_page(self):
+        """A section's first page is up once drawn: its entry's fades come before."""
+        self.s.wait_op("the section's first page", "drawArticlePage")
+
+    def back_to_menu(self, key):
+        self.s.key(key)
+        self.s.wait_op("the menu's picture", "showImage", ["menuPicture"])
+        self.wait_menu()
+
+    def page(self):
+        self.enter(1)
+        self.wait_page()
+        time.sleep(self.d.settle_s)
+        self.cpu("page", seconds=self.d.state_s)
+        self.figures["keys.page"] = self.presses(
+            ["Down", "Up"], lambda read: self.s.wait_op("the page drawn", "drawArticlePage", start=read))
+        self.back_to_menu("Escape")
+
+    def greetings(self):
+        self.enter(GREETINGS)
+        for _ in range(14):
+            self.s.wait_op("a greetings line", "writeLine")
+        time.sleep(self.d.settle_s)
+        self.cpu("greetings", seconds=self.d.state_s)
+        self.back_to_menu("Escape")
+
+    def review_pause(self):
+        self.enter(REVIEWS)
+        self.s.wait_op("the first review", "uncrunchScreen")
+        self.s.wait_op("the key pause", "delayMs", [100])
+        time.sleep(self.d.settle_s)
+        self.cpu("review", seconds=self.d.state_s)
+        self.leave_by_pauses()
+
+    def leave_by_pauses(self):
+        """Space through a section of key pauses, one key a pause, back to the menu."""
+        while True:
+            self.s.key("space")
+            read = self.s.wait_op("the pause's key", "readKeyCode")
+            following = self.s.wait("the next pause or the menu", lambda: next(
+                (e for e in self.s.trace.entries[read + 1:]
+                 if (e.get("op"), e.get("args")) in (("delayMs", [100]), ("showImage", ["menuPicture"]))), None))
+            if following["op"] == "showImage":
+                self.wait_menu()
+                return
+
+    def visit(self, section):
+        self.enter(section)
+        if section in ARTICLE_SECTIONS:
+            self.wait_page()
+            shown = None
+            while True:  # Down to the last page: past it, the same page is drawn again
+                self.s.key("Down")
+                read = self.s.wait_op("the page key", "readKeyCode")
+                drawn = self.s.wait_op("the page drawn", "drawArticlePage", start=read)
+                page = self.s.trace.entries[drawn]["args"][1]
+                if page == shown:
+                    break
+                shown = page
+            self.back_to_menu("Escape")
+        elif section == GREETINGS:
+            for _ in range(14):
+                self.s.wait_op("a greetings line", "writeLine")
+            self.back_to_menu("Escape")
+        else:
+            self.s.wait_op("the first key pause", "delayMs", [100])
+            self.leave_by_pauses()
+
+    def visits(self):
+        growth = {}
+        for section in range(1, SECTIONS + 1):
+            rss = []
+            for _ in range(self.d.visits):
+                self.visit(section)
+                rss.append(memory_kib(self.s.process.pid, "VmRSS"))
+            growth[section] = {"first_kib": rss[0], "last_kib": rss[-1]}
+        self.figures["memory.visits"] = growth
+
+    def farewell(self):
+        self.s.mark = len(self.s.trace.update())
+        before = self.s.cpu_sample()
+        self.s.key("Escape")
+        start = self.s.wait_op("the farewell", "readKeyCode", test=lambda e: e.get("result") == KEY_ESC)
+        end = self.s.wait_op("the program's end", "endProgram")
+        self.figures["cpu.farewell"] = cpu_shares(before, self.s.cpu_sample())
+        trace = self.s.trace.entries
+        volume = find(trace, start, "driverSetVolume", [64])
+        stop_at = find(trace, start, "driverStop")
+        self.figures["farewell.music_fade_ms"] = trace[stop_at]["t"] - trace[volume]["t"]
+        self.figures["fades_ms"] = fade_durations(trace[:end])
+        self.figures["memory.peak_kib"] = memory_kib(self.s.process.pid, "VmHWM")
+        self.s.key("space")
+        self.s.end()
+        closing = [e for e in json_lines(self.s.files["audio"]) if e["event"] == "close"]
+        self.figures["audio.session_underruns"] = closing[-1]["underruns"] if closing else None
+
+
+# --- The other parts ---
+
+def measure_starts(bench):
+    """ms from process start to the first presented frame."""
+    times = []
+    for index in range(bench.durations.starts):
+        session = Session(bench, f"start{bench.run}-{index}")
+        try:
+            first = session.first_present()
+        finally:
+            session.kill()
+        times.append((first["clock"] - session.launched_us) / 1000)
+    return times
+
+
+def measure_delays(bench):
+    command = [bench.program("bench", "quill_delay_bench")] + (["--quick"] if bench.durations.quick else [])
+    done = subprocess.run(command, capture_output=True, text=True, timeout=600,
+                          env=dict(os.environ, DISPLAY=bench.display, SDL_AUDIODRIVER="dummy"))
+    if done.returncode != 0:
+        raise BenchError(f"quill_delay_bench ended with status {done.returncode}: {done.stderr.strip()}")
+    return {line["ms"]: line["errors_us"] for line in map(json.loads, done.stdout.splitlines())}
+
+
+def measure_audio(bench):
+    """Underruns and the audio thread's CPU on a page with music, idle and with every core busy."""
+    d = bench.durations
+    run = SessionRun(bench, "audio")
+    session = run.s
+    results = {}
+    try:
+        session.first_present()
+        session.focus()
+        session.wait_op("the sound set-up's question", "writeLine", test=lambda e: "PC Speaker" in e["args"][0])
+        session.key("n")
+        session.key("Return")
+        session.wait_op("the answer", "readChar")
+        run.wait_menu()
+        run.enter(1)
+        run.wait_page()
+        opened = next(e for e in json_lines(session.files["audio"]) if e["event"] == "open")
+        results["buffer_ms"] = 1000 * opened["bufferFrames"] / opened["rateHz"]
+        results["driver"] = opened["driver"]
+        busy = ["stress-ng", "--cpu", "0", "--timeout", f"{int(d.audio_s) + 30}s", "--quiet"]
+        for name, load in (("idle", None), ("busy", busy)):
+            loader = subprocess.Popen(load, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) if load else None
+            try:
+                began = time.monotonic_ns() // 1000
+                shares = session.measure_cpu(seconds=d.audio_s)
+                ended = time.monotonic_ns() // 1000
+            finally:
+                if loader:
+                    stop(loader)
+            underruns = [e for e in json_lines(session.files["audio"])
+                         if e["event"] == "underrun" and began <= e["clock"] <= ended]
+            results[name] = {"underruns": len(underruns), "audio_cpu": shares["audio"], "seconds": d.audio_s}
+    finally:
+        session.kill()
+    return results
+
+
+def measure_runner(bench):
+    replay = bench.program("apps", "quill-replay")
+    out = os.path.join(bench.work, f"tour{bench.run}")
+    began = time.monotonic()
+    subprocess.run([replay, os.path.join(HERE, "tests", "tour", "issue-tour.replay"), "--out", out],
+                   check=True, stdout=subprocess.DEVNULL, timeout=600)
+    wall_s = time.monotonic() - began
+    virtual_ms = max(e["t"] for e in json_lines(os.path.join(out, "trace.jsonl")) if "t" in e)
+    script = os.path.join(bench.work, "hour.replay")
+    with open(script, "w") as hour:
+        hour.write("7000 key n\n7050 key Enter\n")
+    began = time.monotonic()
+    done = subprocess.run([replay, script, "--out", os.path.join(bench.work, "hour"), "--no-trace",
+                           "--until", str(HOUR_MS)], stdout=subprocess.DEVNULL, timeout=3600)
+    if done.returncode != 124:
+        raise BenchError(f"the hour's run ended with status {done.returncode}, not at its time limit")
+    return {"tour_speed": virtual_ms / 1000 / wall_s, "hour_wall_s": time.monotonic() - began}
+
+
+def measure_micro(bench):
+    """{benchmark: [cpu time per iteration in ns, one a repetition]}."""
+    command = [bench.program("bench", "quill_bench"), "--benchmark_format=json",
+               f"--benchmark_repetitions={bench.runs}"]
+    if bench.durations.quick:
+        command.append("--benchmark_min_time=0.01")
+    done = subprocess.run(command, capture_output=True, text=True, timeout=1200, check=True)
+    scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
+    times = {}
+    for result in json.loads(done.stdout)["benchmarks"]:
+        if result.get("run_type", "iteration") == "iteration":
+            name = result.get("run_name", result["name"]) + (f" ({result['label']})" if result.get("label") else "")
+            times.setdefault(name, []).append(
+                result["cpu_time"] * scale[result["time_unit"]])
+    return times
+
+
+# --- The table ---
+
+WAITS_MS = (1, 10, 15, 20, 40, 100, 3000)
+GOALS = {  # figure: (goal text, test of the median)
+    "cpu.title3000": ("<= 1 %", lambda v: v <= 1), "cpu.title2000": ("<= 1 %", lambda v: v <= 1),
+    "cpu.dialogue": ("<= 1 %", lambda v: v <= 1), "cpu.review": ("<= 1 %", lambda v: v <= 1),
+    "cpu.farewell": ("<= 1 %", lambda v: v <= 1),
+    "cpu.menu": ("<= 3 %", lambda v: v <= 3), "cpu.page": ("<= 5 %", lambda v: v <= 5),
+    "cpu.greetings": ("<= 5 %", lambda v: v <= 5),
+    "memory.peak_kib": ("<= 40960 KiB", lambda v: v <= 40960),
+    "memory.growth_kib": ("none", lambda v: v <= 0),
+    "start_ms": ("<= 100 ms", lambda v: v <= 100),
+    "keys.menu.median": ("<= 15 ms", lambda v: v <= 15), "keys.page.median": ("<= 15 ms", lambda v: v <= 15),
+    "keys.menu.p99": ("<= 25 ms", lambda v: v <= 25), "keys.page.p99": ("<= 25 ms", lambda v: v <= 25),
+    "fade_ms": ("520-530 ms", lambda v: 520 <= v <= 530),
+    "farewell.music_fade_ms": ("2600 ms", None),
+    "audio.idle.underruns": ("none", lambda v: v == 0), "audio.busy.underruns": ("none", lambda v: v == 0),
+    "runner.tour_speed": (">= 100x", lambda v: v >= 100),
+    **{f"delay.{ms}.median_err": ("<= 0.5 ms", lambda v: abs(v) <= 0.5) for ms in WAITS_MS},
+}
+CPU_STATES = (("title3000", "title's 3000 ms pause (whole)"), ("title2000", "title's 2000 ms pause (whole)"),
+              ("dialogue", "dialogue waiting for a line"), ("menu", "menu"),
+              ("page", "article page, music and meters"), ("greetings", "greetings"),
+              ("review", "review screen's key pause"), ("farewell", "farewell (whole)"))
+# The table's rows in order, with their labels.
+ROWS = (
+    [row for state, label in CPU_STATES for row in (
+        (f"cpu.{state}", f"CPU {label}: quill + X server"), (f"cpu.{state}.quill", "  quill's process"),
+        (f"cpu.{state}.audio", "    of which its audio thread"), (f"cpu.{state}.xvfb", "  the X server"))]
+    + [("memory.peak_kib", "memory: peak RSS over the session"),
+       ("memory.growth_kib", "memory: RSS growth, 1st to last visit (worst section)"),
+       ("memory.first_visit_kib", "  RSS after its 1st visit"), ("memory.last_visit_kib", "  RSS after its last visit"),
+       ("start_ms", "start: launch to first presented frame"),
+       ("keys.menu.median", "key to picture, menu: median"), ("keys.menu.p99", "key to picture, menu: 99th pct"),
+       ("keys.menu.presses", "  presses a run"),
+       ("keys.page.median", "key to picture, page: median"), ("keys.page.p99", "key to picture, page: 99th pct"),
+       ("keys.page.presses", "  presses a run")]
+    + [row for ms in WAITS_MS for row in ((f"delay.{ms}.median_err", f"delayMs({ms}) error: median"),
+                                          (f"delay.{ms}.worst_err", f"delayMs({ms}) error: worst"))]
+    + [("fade_ms", "a whole fade (every fade of the sessions)"), ("menu.passes_per_s", "menu: passes a second"),
+       ("menu.arrow_cycle_ms", "menu: the arrow's 25-pass cycle"),
+       ("farewell.music_fade_ms", "farewell: the music's fade"),
+       ("audio.buffer_ms", "audio: device buffer latency"),
+       ("audio.idle.underruns", "audio: underruns on a page with music"),
+       ("audio.idle.thread_cpu", "  the audio thread's CPU"), ("audio.idle.seconds", "  over"),
+       ("audio.busy.underruns", "audio: underruns, every core busy (stress-ng)"),
+       ("audio.busy.thread_cpu", "  the audio thread's CPU"), ("audio.busy.seconds", "  over"),
+       ("audio.session_underruns", "audio: underruns over a whole session"),
+       ("runner.tour_speed", "runner: whole-issue tour, virtual / wall time"),
+       ("runner.hour_wall_s", "runner: wall time of an hour in the menu")])
+ORDER = {name: index for index, (name, _) in enumerate(ROWS)}
+# Which part measures a row of the table, by the start of its name.
+PART_OF = (("start_ms", "start"), ("delay.", "delay"), ("runner.", "runner"), ("audio.session", "session"),
+           ("audio.", "audio"), ("", "session"))
+LABELS = dict(ROWS)
+
+
+class Bench:
+    def __init__(self, arguments, work):
+        self.quill = os.path.realpath(arguments.quill)
+        self.build = os.path.dirname(os.path.dirname(self.quill))
+        self.durations = Durations(arguments.quick)
+        self.runs = arguments.runs if arguments.runs else (1 if arguments.quick else 3)
+        self.parts = arguments.parts
+        self.work = work
+        self.run = 0
+        self.xvfb, self.display = start_xvfb(work)
+        self.figures = {}  # name: {"values": [...], "unit": ...}
+        self.micro = {}
+        self.notes = []
+
+    def program(self, *path):
+        found = os.path.join(self.build, *path)
+        if not os.access(found, os.X_OK):
+            raise BenchError(f"no program at {found}")
+        return found
+
+    def add(self, name, value, unit):
+        self.figures.setdefault(name, {"values": [], "unit": unit})["values"].append(value)
+
+    def session_figures(self, figures):
+        for key, value in figures.items():
+            if key.startswith("cpu."):
+                for part, share in value.items():
+                    self.add(key if part == "total" else f"{key}.{part}", share, "%")
+            elif key.startswith("keys."):
+                self.add(key + ".median", value["median"], "ms")
+                self.add(key + ".p99", value["p99"], "ms")
+                self.add(key + ".presses", value["presses"], "")
+            elif key == "memory.visits":
+                growth = {s: v["last_kib"] - v["first_kib"] for s, v in value.items()}
+                worst = max(growth, key=growth.get)
+                self.add("memory.growth_kib", growth[worst], "KiB")
+                self.add("memory.first_visit_kib", value[worst]["first_kib"], "KiB")
+                self.add("memory.last_visit_kib", value[worst]["last_kib"], "KiB")
+            elif key == "fades_ms":
+                for fade in value:
+                    self.add("fade_ms", fade, "ms")
+            elif value is not None:
+                self.add(key, value, {"memory.peak_kib": "KiB", "menu.passes_per_s": "/s",
+                                      "audio.session_underruns": ""}.get(key, "ms"))
+
+    def measure(self):
+        for self.run in range(1, self.runs + 1):
+            if "session" in self.parts:
+                self.session_figures(SessionRun(self, self.run).run())
+            if "start" in self.parts:
+                for value in measure_starts(self):
+                    self.add("start_ms", value, "ms")
+            if "delay" in self.parts:
+                for ms, errors in measure_delays(self).items():
+                    self.add(f"delay.{ms}.median_err", statistics.median(errors) / 1000, "ms")
+                    self.add(f"delay.{ms}.worst_err", max(errors, key=abs) / 1000, "ms")
+            if "runner" in self.parts:
+                for key, value in measure_runner(self).items():
+                    self.add(f"runner.{key}", value, "x" if key == "tour_speed" else "s")
+        if "audio" in self.parts:
+            audio = measure_audio(self)
+            self.add("audio.buffer_ms", audio.pop("buffer_ms"), "ms")
+            self.notes.append(f"audio: SDL's {audio.pop('driver')} driver")
+            for load, values in audio.items():
+                self.add(f"audio.{load}.underruns", values["underruns"], "")
+                self.add(f"audio.{load}.thread_cpu", values["audio_cpu"], "%")
+                self.add(f"audio.{load}.seconds", values["seconds"], "s")
+        if "micro" in self.parts:
+            self.micro = measure_micro(self)
+            if not self.micro:
+                raise BenchError("quill_bench reported no benchmark")
+        missing = [name for name, _ in ROWS if name not in self.figures
+                   and next(part for start, part in PART_OF if name.startswith(start)) in self.parts]
+        if missing:
+            raise BenchError(f"figures missing: {', '.join(missing)}")
+
+    def summary(self):
+        summary = {}
+        for name, figure in self.figures.items():
+            entry = dict(spread(figure["values"]), unit=figure["unit"])
+            if name in GOALS:
+                goal, test = GOALS[name]
+                entry["goal"] = goal
+                entry["pass"] = test(entry["median"]) if test else None
+            summary[name] = entry
+        return summary
+
+
+def machine():
+    with open("/proc/cpuinfo") as cpuinfo:
+        model = next((line.split(":", 1)[1].strip() for line in cpuinfo if line.startswith("model name")), "unknown")
+    return {"cores": os.cpu_count(), "cpu": model,
+            "gpu": "yes (/dev/dri)" if os.path.exists("/dev/dri") else "none", "load": os.getloadavg()}
+
+
+def emulator_figures(bench):
+    side = os.path.join(HERE, "bench", "emulator", "side.py")
+    if not os.path.exists(side):
+        print(f"emulator comparison skipped: {os.path.relpath(side, HERE)} is not there")
+        return None
+    spec = importlib.util.spec_from_file_location("emulator_side", side)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    try:
+        return module.figures(bench.display, bench.durations.state_s, bench.runs)
+    except BenchError as error:
+        print(f"emulator comparison skipped: {error}")
+        return None
+
+
+def fmt(value):
+    if value is None:
+        return "-"
+    if isinstance(value, int) or abs(value) >= 1000:
+        return f"{value:.0f}"
+    return f"{value:.3g}" if abs(value) < 1 else f"{value:.1f}"
+
+
+def emulator_cell(name, summary, emulator):
+    """The emulator's median beside one of our figures, and the ratio ours / its."""
+    if name.startswith("cpu.") and name.count(".") == 1:
+        candidates = [emulator.get(name[4:], {}).get("cpu_pct")]
+    else:
+        field = {"start_ms": "start_ms", "memory.peak_kib": "rss_kib"}.get(name)
+        candidates = [figures.get(field) for figures in emulator.values()] if field else []
+    theirs = next((c["median"] for c in candidates if c), None)
+    if theirs is None:
+        return ""
+    return f"{fmt(theirs)} ({summary[name]['median'] / theirs:.2f}x)" if theirs else fmt(theirs)
+
+
+def print_table(summary, micro, emulator):
+    rows = [("figure", "median", "min", "max", "unit", "runs", "goal", "")]
+    if emulator:
+        rows[0] += ("emulator (ours/its)",)
+    for name in sorted(summary, key=lambda n: (ORDER.get(n, len(ORDER)), n)):
+        entry = summary[name]
+        verdict = "" if entry.get("pass") is None else ("ok" if entry["pass"] else "MISSED")
+        row = (LABELS.get(name, name), fmt(entry["median"]), fmt(entry["min"]), fmt(entry["max"]),
+               entry["unit"], str(entry["runs"]), entry.get("goal", ""), verdict)
+        if emulator:
+            row += (emulator_cell(name, summary, emulator),)
+        rows.append(row)
+    for name, times in micro.items():
+        values = spread(times)
+        rows.append((f"micro: {name}", fmt(values["median"] / 1000), fmt(values["min"] / 1000),
+                     fmt(values["max"] / 1000), "us", str(values["runs"]), "", "") + (("",) if emulator else ()))
+    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
+    for row in rows:
+        print("  ".join(cell.ljust(width) if i == 0 else cell.rjust(width)
+                        for i, (cell, width) in enumerate(zip(row, widths))).rstrip())
+
+
+def main():
+    options = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    options.add_argument("quill", nargs="?", default=os.path.join(HERE, "build", "apps", "quill"))
+    options.add_argument("--quick", action="store_true", help="a few seconds a state (CI's form)")
+    options.add_argument("--runs", type=int, help="runs a figure (default 3; --quick: 1)")
+    options.add_argument("--json", help="write the figures to this file")
+    options.add_argument("--parts", default=",".join(PARTS), help="comma-separated, of: " + ", ".join(PARTS))
+    options.add_argument("--emulator", action="store_true", help="the emulator's figures beside ours")
+    arguments = options.parse_args()
+    arguments.parts = arguments.parts.split(",")
+    unknown = set(arguments.parts) - set(PARTS)
+    if unknown:
+        options.error(f"no part {', '.join(sorted(unknown))}")
+    for tool in ("Xvfb", "xdotool", "stress-ng"):
+        if not shutil.which(tool):
+            print(f"quill-bench.py: {tool} is missing (scripts/dev.sh setup installs it)", file=sys.stderr)
+            return 69
+    began = time.monotonic()
+    with tempfile.TemporaryDirectory() as work:
+        try:
+            bench = Bench(arguments, work)
+        except BenchError as error:
+            print(f"quill-bench.py: {error}", file=sys.stderr)
+            return 1
+        try:
+            if not os.access(bench.quill, os.X_OK):
+                raise BenchError(f"no program at {bench.quill}")
+            bench.measure()
+            emulator = emulator_figures(bench) if arguments.emulator else None
+        except (BenchError, subprocess.SubprocessError, OSError) as error:
+            print(f"quill-bench.py: {error}", file=sys.stderr)
+            return 1
+        finally:
+            stop(bench.xvfb)
+    summary = bench.summary()
+    about = machine()
+    print(f"quill-bench.py on {about['cores']} cores ({about['cpu']}), GPU: {about['gpu']}, "
+          f"{bench.runs} run(s){', quick form' if arguments.quick else ''}, {time.monotonic() - began:.0f} s; "
+          + "; ".join(bench.notes + ["CPU in % of one core: quill + X server (parts: .quill .audio .xvfb)"]))
+    print_table(summary, bench.micro, emulator)
+    if arguments.json:
+        with open(arguments.json, "w") as out:
+            json.dump({"machine": about, "command": " ".join(sys.argv), "runs": bench.runs,
+                       "quick": arguments.quick, "figures": summary,
+                       "micro_ns": {name: spread(times) for name, times in bench.micro.items()},
+                       "emulator": emulator}, out, indent=1)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
