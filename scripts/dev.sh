@@ -14,8 +14,10 @@ packages=(
   console-data tecnoballz-data
   xvfb xauth xdotool libx11-dev tidy
   python3 ffmpeg
-  emscripten chromium nodejs npm dpkg-dev
+  emscripten chromium dpkg-dev nodejs
 )
+# npm comes with some builds of node; Debian's own is a package of its own.
+command -v npm >/dev/null || packages+=(npm)
 # Parallel build jobs (JOBS=... to share the machine).
 jobs="${JOBS:-$(nproc)}"
 
@@ -106,8 +108,16 @@ case "${1:-}" in
     ;;
   test)
     install_missing_packages
-    build
-    ctest --test-dir build --output-on-failure -j "$(nproc)"
+    # The browser edition first; a web build that fails leaves no page, so its test fails
+    # while the native tests still run.
+    if ! "$0" web; then
+      echo "dev.sh: the web build failed" >&2
+      rm -f build-web/quill.js build-web/quill.wasm
+    fi
+    (cd tests/web && npm ci --no-audit --no-fund)
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_WEB_TESTS=ON
+    cmake --build build -j "$jobs"
+    ctest --test-dir build --output-on-failure -j "$jobs"
     ;;
   *)
     echo "usage: $0 run|test|web|serve|setup [PACKAGE...]" >&2

@@ -254,9 +254,15 @@ int WebHost::onBreak(int /*eventType*/, const EmscriptenMouseEvent* /*event*/, v
 }
 
 void WebHost::pumpEvents() {
-  std::vector<PageEvent> events;
-  events.swap(queued_);
-  for (const PageEvent& event : events) deliver(event);
+  // A change of the buttons ends a pump, so that the program sees every state
+  // of the buttons, however fast a click came while it slept.
+  std::size_t taken = 0;
+  while (taken < queued_.size()) {
+    const PageEvent event = queued_[taken++];
+    deliver(event);
+    if (event.kind == PageEvent::Kind::Buttons) break;
+  }
+  queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(taken));
   deliverRepeatsDue();
   if (audio_) audio_->keepFed(nowUs());
 }
