@@ -4,8 +4,8 @@
 //
 //   NODE_PATH=tests/web/node_modules node bench/web-cpu.js [WEB_BUILD_DIR]
 //
-// Prints one JSON line a measure: {"measure", "seconds", "cpuPercent", "processes"}, the
-// percentage of one core. The page runs in headless Chromium with software rendering.
+// Prints one JSON line a measure: {"measure", "seconds", "cpuPercent", "byProcess"}, in per cent
+// of one core. The page runs in headless Chromium with software rendering.
 'use strict';
 
 const fs = require('node:fs');
@@ -54,31 +54,39 @@ function measuredProcesses(browserPid) {
   });
 }
 
-function cpuTicks(pids) {
-  let ticks = 0;
-  for (const pid of pids) {
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    ticks += Number(fields[11]) + Number(fields[12]);  // utime, stime
-  }
-  return ticks;
+function processTicks(pid) {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return Number(fields[11]) + Number(fields[12]);  // utime, stime
+}
+
+function processType(pid) {
+  return /--type=([a-z-]+)/.exec(fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8'))[1];
 }
 
 async function measure(name, pids) {
   await new Promise((resolve) => setTimeout(resolve, kSettleMs));
-  const before = cpuTicks(pids);
+  const before = pids.map(processTicks);
   const start = process.hrtime.bigint();
   await new Promise((resolve) => setTimeout(resolve, kMeasureMs));
-  const ticks = cpuTicks(pids) - before;
   const seconds = Number(process.hrtime.bigint() - start) / 1e9;
-  const cpuPercent = (100 * ticks) / kTicksPerSecond / seconds;
-  console.log(JSON.stringify({ measure: name, seconds: Number(seconds.toFixed(2)), cpuPercent: Number(cpuPercent.toFixed(2)),
-                               processes: pids.length }));
+  const percent = (ticks) => Number(((100 * ticks) / kTicksPerSecond / seconds).toFixed(2));
+  const byProcess = {};
+  let total = 0;
+  pids.forEach((pid, i) => {
+    const ticks = processTicks(pid) - before[i];
+    const type = processType(pid);
+    byProcess[type] = (byProcess[type] || 0) + ticks;
+    total += ticks;
+  });
+  for (const type of Object.keys(byProcess)) byProcess[type] = percent(byProcess[type]);
+  console.log(JSON.stringify({ measure: name, seconds: Number(seconds.toFixed(2)), cpuPercent: percent(total), byProcess }));
 }
 
 async function main() {
   const server = await serve(webDir);
-  const chromium = await launchChromium();
+  // The canvas 960 x 720, as the native edition's window in bench/idle-cpu.sh.
+  const chromium = await launchChromium({ width: 960, height: 760 });
   try {
     const page = await chromium.browser.newPage();
     await page.goto(`http://127.0.0.1:${server.address().port}/index.html?trace`);

@@ -80,10 +80,16 @@ var Module = (function () {
   const page = {
     canvasWidth: () => canvas.width,
     canvasHeight: () => canvas.height,
-    // Puts the part x, y, w, h of the view (width x height RGBA pixels in the module's memory) into the canvas.
+    // Puts the part x, y, w, h of the view (width x height RGBA pixels in the module's memory) into
+    // the canvas; only that part is copied.
     showPixels(pixels, width, height, x, y, w, h) {
-      const bytes = new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, width * height * 4);
-      context.putImageData(new ImageData(bytes, width, height), 0, 0, x, y, w, h);
+      const part = new ImageData(w, h);
+      const view = Module.HEAPU8;
+      for (let row = 0; row < h; ++row) {
+        const from = pixels + ((y + row) * width + x) * 4;
+        part.data.set(view.subarray(from, from + w * 4), row * w * 4);
+      }
+      context.putImageData(part, x, y);
     },
     toggleFullScreen,
     soundFramesPlayed: () => (sound.node && !sound.stopped ? sound.played : -1),

@@ -33,14 +33,15 @@ function chromiumPath() {
   return found;
 }
 
-// Headless Chromium with a profile of its own, removed by close().
-async function launchChromium() {
+// Headless Chromium with a profile of its own, removed by close(); the page's viewport in CSS pixels.
+async function launchChromium(viewport = { width: 1440, height: 1120 }) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-web-profile-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, '--window-size=1460,1140'];
+                '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+                `--window-size=${viewport.width + 20},${viewport.height + 20}`];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args,
-                                           defaultViewport: { width: 1440, height: 1120 } });
+                                           defaultViewport: viewport });
   return {
     browser,
     async close() {
