@@ -1,5 +1,5 @@
 // Checks of the page's canvas, run inside the page (page.evaluate(pageHelpers) defines
-// window.quillCheck). Pictures are compared at the centres of their pixels, which the sharp
+// window.quillCheck). Pictures are compared at the middles of their pixels, which the sharp
 // scale shows in their own colour.
 'use strict';
 
@@ -8,14 +8,19 @@ function pageHelpers() {
   const references = {};
   const canvas = document.getElementById('screen');
 
-  function canvasPixels() {
-    return canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+  const small = document.createElement('canvas');
+  const smallContext = small.getContext('2d', { willReadFrequently: true });
+  // The canvas brought back to the picture's size, each pixel taken from the middle of its
+  // enlarged block (no smoothing): cheap enough to look often without starving the page.
+  function canvasPixels(width, height) {
+    small.width = width;
+    small.height = height;
+    smallContext.imageSmoothingEnabled = false;
+    smallContext.drawImage(canvas, 0, 0, width, height);
+    return smallContext.getImageData(0, 0, width, height);
   }
-  // The picture's pixel (x, y) of a width x height picture, as the canvas shows it.
-  function shown(pixels, width, height, x, y) {
-    const cx = Math.floor((x + 0.5) * pixels.width / width);
-    const cy = Math.floor((y + 0.5) * pixels.height / height);
-    const i = (cy * pixels.width + cx) * 4;
+  function shown(pixels, x, y) {
+    const i = (y * pixels.width + x) * 4;
     return [pixels.data[i], pixels.data[i + 1], pixels.data[i + 2]];
   }
   // The reference picture's pixels, or null while it loads.
@@ -42,7 +47,7 @@ function pageHelpers() {
   function match(url, box) {
     const ref = reference(url);
     if (!ref) return 0;
-    const pixels = canvasPixels();
+    const pixels = canvasPixels(ref.width, ref.height);
     const b = box || { x: 0, y: 0, width: ref.width, height: ref.height };
     let litCount = 0;
     let same = 0;
@@ -52,7 +57,7 @@ function pageHelpers() {
         const want = [ref.data[i], ref.data[i + 1], ref.data[i + 2]];
         if (!lit(want)) continue;
         ++litCount;
-        if (close(want, shown(pixels, ref.width, ref.height, x, y))) ++same;
+        if (close(want, shown(pixels, x, y))) ++same;
       }
     }
     return litCount ? same / litCount : 0;
@@ -61,7 +66,7 @@ function pageHelpers() {
   function drawnOver(url, box) {
     const ref = reference(url);
     if (!ref) return 0;
-    const pixels = canvasPixels();
+    const pixels = canvasPixels(ref.width, ref.height);
     let black = 0;
     let drawn = 0;
     for (let y = box.y; y < box.y + box.height; ++y) {
@@ -69,17 +74,17 @@ function pageHelpers() {
         const i = (y * ref.width + x) * 4;
         if (lit([ref.data[i], ref.data[i + 1], ref.data[i + 2]])) continue;
         ++black;
-        if (lit(shown(pixels, ref.width, ref.height, x, y))) ++drawn;
+        if (lit(shown(pixels, x, y))) ++drawn;
       }
     }
     return black ? drawn / black : 0;
   }
   // Which pixels of the meters' columns (rows 150..199 of mode 13h) are lit.
   function meterMask() {
-    const pixels = canvasPixels();
+    const pixels = canvasPixels(320, 200);
     let mask = '';
     for (let channel = 1; channel <= 4; ++channel) {
-      for (let y = 150; y < 200; ++y) mask += lit(shown(pixels, 320, 200, 50 * channel, y)) ? '1' : '0';
+      for (let y = 150; y < 200; ++y) mask += lit(shown(pixels, 50 * channel, y)) ? '1' : '0';
     }
     return mask;
   }
@@ -96,7 +101,7 @@ function pageHelpers() {
       return moved;
     },
     litFraction() {
-      const pixels = canvasPixels();
+      const pixels = canvasPixels(320, 200);
       let count = 0;
       for (let i = 0; i < pixels.data.length; i += 4) count += lit([pixels.data[i], pixels.data[i + 1], pixels.data[i + 2]]);
       return count / (pixels.width * pixels.height);
