@@ -8,7 +8,8 @@
 // the greetings opened with the mouse and their meters moving, Esc to the farewell; the sound
 // running after the first key. The page's trace is compared with quill-replay's for the same
 // inputs, from the start to the menu and for the farewell. A second page, served without
-// Music.mod, ends with the desktop's run-time error. Every wait is for a condition.
+// Music.mod, runs as quill-replay does without it; a third is stopped by its Break button, with
+// the status Ctrl-Break gives quill-replay. Every wait is for a condition.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -138,6 +139,19 @@ async function visitWithoutMusic(browser, origin) {
   return result;
 }
 
+// The page's Break button during the title ends the program as Ctrl-Break does.
+async function visitWithBreak(browser, origin) {
+  const page = await browser.newPage();
+  await page.goto(`${origin}/index.html?trace`);
+  await page.waitForFunction(() => (window.quillTrace || []).some((l) => l.includes('"fadePalette", "args": ["in"]')),
+                             { timeout: kWaitMs });
+  await page.click('#break');
+  await page.waitForFunction(() => window.quillEnded !== undefined, { timeout: kWaitMs });
+  const status = await page.evaluate(() => window.quillEnded);
+  await page.close();
+  return status;
+}
+
 function nativeTraceWithoutMusic() {
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-web-nomusic-'));
   fs.copyFileSync(path.join(webDir, 'QUILLDAT.DAT'), path.join(data, 'QUILLDAT.DAT'));
@@ -152,7 +166,7 @@ async function main() {
   }
   const native = nativeTrace();
   const reference = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-web-reference-'));
-  replay('title.replay', '--out', reference, '--no-trace');
+  const breakStatus = replay('title.replay', '--out', reference, '--no-trace');
   assert.ok(fs.existsSync(path.join(reference, 'title.png')), 'quill-replay snapped the title');
   const files = { 'reference/title.png': path.join(reference, 'title.png'), 'reference/menu.png': path.join(contentDir, 'menu.png') };
   const full = await serve(webDir, files);
@@ -185,6 +199,9 @@ async function main() {
       const desktop = nativeTraceWithoutMusic();
       assert.equal(web.status, desktop.status);
       assert.deepEqual(web.trace.map(untimed), desktop.trace.map(untimed));
+    });
+    await check('the Break button ends the program as Ctrl-Break does', async () => {
+      assert.equal(await visitWithBreak(browser, `http://127.0.0.1:${full.address().port}`), breakStatus);
     });
   } finally {
     await chromium.close();
