@@ -5,6 +5,11 @@
 // so the separation is always set.
 #include "driver/ModulePlayer.h"
 
+#ifdef __EMSCRIPTEN__
+// libxmp's header includes emscripten.h inside its extern "C" block, which C++ refuses; included
+// first, it is left out there.
+#include <emscripten.h>
+#endif
 #include <xmp.h>
 
 #include <algorithm>

@@ -55,6 +55,16 @@ int pictureHeight(const VgaState& vga) {
 
 bool samePhase(BlinkPhase a, BlinkPhase b) { return a.blinkOn == b.blinkOn && a.cursorOn == b.cursorOn; }
 
+// The part of the screen the current mode shows.
+bool sameShownMemory(const VgaState& a, const VgaState& b) {
+  if (a.mode == kModeGraphics) {
+    const std::size_t bytes = static_cast<std::size_t>(kGraphicsWidth) * kGraphicsHeight;
+    return std::memcmp(a.graphicsMemory.data(), b.graphicsMemory.data(), bytes) == 0;
+  }
+  const std::size_t bytes = static_cast<std::size_t>(kTextColumns) * kTextRows * 2;
+  return std::memcmp(a.textMemory.data(), b.textMemory.data(), bytes) == 0;
+}
+
 }  // namespace
 
 RowSpan rowsThatMayDiffer(const VgaState& now, BlinkPhase phase, const VgaState& shown, BlinkPhase shownPhase) {
@@ -108,6 +118,53 @@ void copyRows(const RgbImage& from, RowSpan rows, RgbImage& to) {
   const std::size_t end = static_cast<std::size_t>(bottom) * from.width;
   std::copy(from.pixels.begin() + static_cast<std::ptrdiff_t>(begin),
             from.pixels.begin() + static_cast<std::ptrdiff_t>(end), to.pixels.begin() + static_cast<std::ptrdiff_t>(begin));
+}
+
+bool showsSame(const VgaState& now, BlinkPhase phase, const VgaState& shown, BlinkPhase shownPhase) {
+  if (now.mode != shown.mode || now.dac != shown.dac || !sameShownMemory(now, shown)) return false;
+  if (now.pointerVisible != shown.pointerVisible ||
+      (now.pointerVisible && (now.pointerX != shown.pointerX || now.pointerY != shown.pointerY))) {
+    return false;
+  }
+  if (now.mode == kModeGraphics) return true;
+  return samePhase(phase, shownPhase) && sameCursor(now, shown);
+}
+
+void rememberShown(const VgaState& now, VgaState& shown) {
+  if (now.mode == kModeGraphics) {
+    std::copy_n(now.graphicsMemory.begin(), kGraphicsWidth * kGraphicsHeight, shown.graphicsMemory.begin());
+  } else {
+    std::copy_n(now.textMemory.begin(), kTextColumns * kTextRows * 2, shown.textMemory.begin());
+  }
+  shown.mode = now.mode;
+  shown.dac = now.dac;
+  shown.cursorColumn = now.cursorColumn;
+  shown.cursorRow = now.cursorRow;
+  shown.cursorStartLine = now.cursorStartLine;
+  shown.cursorEndLine = now.cursorEndLine;
+  shown.pointerVisible = now.pointerVisible;
+  shown.pointerX = now.pointerX;
+  shown.pointerY = now.pointerY;
+}
+
+// The first microsecond after timeUs at which the blink phase differs.
+std::uint64_t nextBlinkChangeUs(std::uint64_t timeUs) {
+  const BlinkPhase phase = blinkPhaseAt(timeUs);
+  std::uint64_t sameUs = timeUs;
+  std::uint64_t changedUs = timeUs + kVgaFrameIntervalUs;
+  while (samePhase(blinkPhaseAt(changedUs), phase)) {
+    sameUs = changedUs;
+    changedUs += kVgaFrameIntervalUs;
+  }
+  while (changedUs - sameUs > 1) {
+    const std::uint64_t middleUs = sameUs + (changedUs - sameUs) / 2;
+    if (samePhase(blinkPhaseAt(middleUs), phase)) {
+      sameUs = middleUs;
+    } else {
+      changedUs = middleUs;
+    }
+  }
+  return changedUs;
 }
 
 }  // namespace quill

@@ -3,6 +3,8 @@
 // them, the rectangle of pixels that did.
 #pragma once
 
+#include <cstdint>
+
 #include "host/SharpScaler.h"
 #include "host/VgaRenderer.h"
 #include "host/VgaState.h"
@@ -18,6 +20,17 @@ RowSpan rowsThatMayDiffer(const VgaState& now, BlinkPhase phase, const VgaState&
 // The smallest rectangle holding every pixel within `rows` that differs
 // between the pictures; the whole picture when their sizes differ.
 PixelRect differingPixels(const RgbImage& now, const RgbImage& shown, RowSpan rows);
+
+// Whether the screen now (in phase) shows exactly what the screen shown (in
+// shownPhase) showed: same mode, DAC, memory of the mode, pointer and, in text
+// mode, cursor and blink phase.
+bool showsSame(const VgaState& now, BlinkPhase phase, const VgaState& shown, BlinkPhase shownPhase);
+
+// Copies into `shown` what showsSame compares (not all of video memory).
+void rememberShown(const VgaState& now, VgaState& shown);
+
+// The first microsecond after timeUs at which the blink phase differs.
+std::uint64_t nextBlinkChangeUs(std::uint64_t timeUs);
 
 // Copies `rows` of one picture to another of its size, or all of it to one
 // of another size.

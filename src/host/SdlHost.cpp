@@ -28,8 +28,7 @@
 namespace quill {
 namespace {
 
-// The VGA's frame: 900 dots x 449 lines at 28.322 MHz, about 70.09 Hz.
-constexpr std::uint64_t kFrameIntervalUs = 14'268;
+constexpr std::uint64_t kFrameIntervalUs = kVgaFrameIntervalUs;
 // A wait that must end on time sleeps until this close to its deadline and
 // spins the rest, which the system's sleeps cannot hit to the microsecond.
 constexpr std::uint64_t kSpinUs = 80;
@@ -77,38 +76,6 @@ struct XErrorFilter {
   static inline XErrorHandler handedOn = nullptr;
 };
 #endif
-
-bool samePhase(BlinkPhase a, BlinkPhase b) { return a.blinkOn == b.blinkOn && a.cursorOn == b.cursorOn; }
-
-// The first microsecond after timeUs at which the blink phase differs.
-std::uint64_t nextBlinkChangeUs(std::uint64_t timeUs) {
-  const BlinkPhase phase = blinkPhaseAt(timeUs);
-  std::uint64_t sameUs = timeUs;
-  std::uint64_t changedUs = timeUs + kFrameIntervalUs;
-  while (samePhase(blinkPhaseAt(changedUs), phase)) {
-    sameUs = changedUs;
-    changedUs += kFrameIntervalUs;
-  }
-  while (changedUs - sameUs > 1) {
-    const std::uint64_t middleUs = sameUs + (changedUs - sameUs) / 2;
-    if (samePhase(blinkPhaseAt(middleUs), phase)) {
-      sameUs = middleUs;
-    } else {
-      changedUs = middleUs;
-    }
-  }
-  return changedUs;
-}
-
-// The part of the screen the current mode shows.
-bool sameShownMemory(const VgaState& a, const VgaState& b) {
-  if (a.mode == kModeGraphics) {
-    const std::size_t bytes = static_cast<std::size_t>(kGraphicsWidth) * kGraphicsHeight;
-    return std::memcmp(a.graphicsMemory.data(), b.graphicsMemory.data(), bytes) == 0;
-  }
-  const std::size_t bytes = static_cast<std::size_t>(kTextColumns) * kTextRows * 2;
-  return std::memcmp(a.textMemory.data(), b.textMemory.data(), bytes) == 0;
-}
 
 std::runtime_error noDisplay(const std::string& why) {
   return std::runtime_error("no display to open the window on (" + why +
@@ -361,37 +328,11 @@ void SdlHost::present(std::uint64_t timeUs) {
 }
 
 bool SdlHost::shownStateIsCurrent(BlinkPhase phase) const {
-  const VgaState& now = *screen_;
-  const VgaState& shown = *shown_;
-  if (now.mode != shown.mode || now.dac != shown.dac || !sameShownMemory(now, shown)) return false;
-  if (now.pointerVisible != shown.pointerVisible ||
-      (now.pointerVisible && (now.pointerX != shown.pointerX || now.pointerY != shown.pointerY))) {
-    return false;
-  }
-  if (now.mode == kModeGraphics) return true;
-  return samePhase(phase, shownPhase_) && now.cursorColumn == shown.cursorColumn && now.cursorRow == shown.cursorRow &&
-         now.cursorStartLine == shown.cursorStartLine && now.cursorEndLine == shown.cursorEndLine;
+  return showsSame(*screen_, phase, *shown_, shownPhase_);
 }
 
 void SdlHost::rememberShown(BlinkPhase phase) {
-  // What shownStateIsCurrent compares: the memory of the mode shown, not all
-  // of video memory.
-  const VgaState& now = *screen_;
-  VgaState& shown = *shown_;
-  if (now.mode == kModeGraphics) {
-    std::copy_n(now.graphicsMemory.begin(), kGraphicsWidth * kGraphicsHeight, shown.graphicsMemory.begin());
-  } else {
-    std::copy_n(now.textMemory.begin(), kTextColumns * kTextRows * 2, shown.textMemory.begin());
-  }
-  shown.mode = now.mode;
-  shown.dac = now.dac;
-  shown.cursorColumn = now.cursorColumn;
-  shown.cursorRow = now.cursorRow;
-  shown.cursorStartLine = now.cursorStartLine;
-  shown.cursorEndLine = now.cursorEndLine;
-  shown.pointerVisible = now.pointerVisible;
-  shown.pointerX = now.pointerX;
-  shown.pointerY = now.pointerY;
+  quill::rememberShown(*screen_, *shown_);
   shownPhase_ = phase;
   redrawNeeded_ = false;
 }

@@ -27,7 +27,8 @@ std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
 }
 
 std::uint32_t toScreen(std::uint32_t rgb, ChannelShifts shifts) {
-  return (rgb >> 16 & 0xFF) << shifts.red | (rgb >> 8 & 0xFF) << shifts.green | (rgb & 0xFF) << shifts.blue;
+  return (rgb >> 16 & 0xFF) << shifts.red | (rgb >> 8 & 0xFF) << shifts.green | (rgb & 0xFF) << shifts.blue |
+         shifts.opaque;
 }
 
 // The taps from `first` to `last` (inclusive) that read any of [from, to).
@@ -110,7 +111,7 @@ PixelRect SharpScaler::viewRectShowing(PixelRect changed) const {
 void SharpScaler::scale(const RgbImage& picture, PixelRect area, std::uint32_t* view, int pitch,
                         ChannelShifts shifts) const {
   if (area.empty()) return;
-  const bool plain = shifts.red == 16 && shifts.green == 8 && shifts.blue == 0;
+  const bool plain = shifts.red == 16 && shifts.green == 8 && shifts.blue == 0 && shifts.opaque == 0;
   // The picture columns the area's screen columns read.
   int from = picture.width;
   int to = 0;

@@ -47,6 +47,7 @@ struct ChannelShifts {
   int red = 16;
   int green = 8;
   int blue = 0;
+  std::uint32_t opaque = 0;  // set in every pixel: an alpha channel's full value
 };
 
 class SharpScaler {

@@ -27,6 +27,9 @@ struct BlinkPhase {
   bool cursorOn = true;  // the text cursor is drawn
 };
 
+// The VGA's frame: 900 dots x 449 lines at 28.322 MHz, about 70.09 Hz.
+inline constexpr std::uint64_t kVgaFrameIntervalUs = 14'268;
+
 // The blink phase at a time since the program started, from the 70.09 Hz
 // frame count: both toggle every 16 frames.
 BlinkPhase blinkPhaseAt(std::uint64_t timeUs);

@@ -1,0 +1,46 @@
+// The web host's sound card: the page's Web Audio graph, which the browser
+// starts on the first key or click.
+//
+// The machine's sound is rendered here, on the program's thread (so the
+// driver's parameter block stays in the module's own memory, as with the
+// virtual host), and posted in blocks to the page's audio worklet, which
+// plays them at 44100 Hz and tells how many frames it has played. The
+// blocks are kept kLeadFrames ahead of what has been played, which covers the
+// longest sleep of the host and the browser's late timers. Until the page's
+// sound runs, the sound is pulled as time passes and dropped, as the SDL host
+// does without a device: the music runs on, silent, and with it the levels.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/Host.h"
+
+namespace quill {
+
+class WebAudioOutput {
+ public:
+  static constexpr int kBlockFrames = 1024;
+  static constexpr std::uint64_t kLeadFrames = kAudioRateHz / 4;
+
+  explicit WebAudioOutput(AudioSource& source);
+  // Stops the page's sound; once it returns, the source is no longer called.
+  ~WebAudioOutput();
+  WebAudioOutput(const WebAudioOutput&) = delete;
+  WebAudioOutput& operator=(const WebAudioOutput&) = delete;
+
+  // Renders what is due: up to kLeadFrames past what the page has played,
+  // or, while the page's sound does not run, what the clock has reached.
+  void keepFed(std::uint64_t nowUs);
+
+ private:
+  void renderBlock(bool post);
+
+  AudioSource& source_;
+  std::uint64_t framesPulled_ = 0;
+  bool pageSoundRuns_ = false;
+  std::uint64_t pulledAtStart_ = 0;  // frames pulled when the page's sound started
+  std::vector<std::int16_t> block_;
+};
+
+}  // namespace quill
