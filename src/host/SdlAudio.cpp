@@ -10,14 +10,18 @@ namespace {
 constexpr int kChannels = 2;
 constexpr int kBytesPerFrame = kChannels * static_cast<int>(sizeof(std::int16_t));
 
-void pullAudio(void* source, Uint8* stream, int byteCount) {
-  static_cast<AudioSource*>(source)->renderAudio(reinterpret_cast<std::int16_t*>(stream),
-                                                 static_cast<std::size_t>(byteCount / kBytesPerFrame));
-}
-
 }  // namespace
 
-SdlAudioOutput::SdlAudioOutput(AudioSource& source) : source_(source) {
+void SdlAudioOutput::pull(void* output, std::uint8_t* stream, int byteCount) {
+  auto& self = *static_cast<SdlAudioOutput*>(output);
+  const auto nowUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                           self.clockStart_);
+  self.ahead_.take(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(byteCount / kBytesPerFrame),
+                   static_cast<std::uint64_t>(nowUs.count()));
+}
+
+SdlAudioOutput::SdlAudioOutput(AudioSource& source, std::chrono::steady_clock::time_point clockStart)
+    : source_(source), clockStart_(clockStart), ahead_(source, kBufferFrames) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "quill: no sound (%s)\n", SDL_GetError());
     return;
@@ -28,8 +32,8 @@ SdlAudioOutput::SdlAudioOutput(AudioSource& source) : source_(source) {
   wanted.format = AUDIO_S16SYS;
   wanted.channels = kChannels;
   wanted.samples = kBufferFrames;
-  wanted.callback = pullAudio;
-  wanted.userdata = &source;
+  wanted.callback = pull;
+  wanted.userdata = this;
   // No changes allowed: SDL converts to whatever the device wants.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
   if (device_ == 0) {
@@ -52,14 +56,17 @@ void SdlAudioOutput::deviceRemoved(std::uint32_t device, std::uint64_t nowUs) {
 }
 
 void SdlAudioOutput::keepTime(std::uint64_t nowUs) {
-  if (device_ != 0) return;
+  if (device_ != 0) {
+    ahead_.mixDue(nowUs);
+    return;
+  }
   const std::uint64_t due = framesDueAt(nowUs);
   // After a long stall, skip ahead rather than render seconds at once.
   if (due > framesPulled_ + kAudioRateHz) framesPulled_ = due - kAudioRateHz;
-  scratch_.resize(static_cast<std::size_t>(kChannels * kBufferFrames));
-  while (framesPulled_ + kBufferFrames <= due) {
-    source_.renderAudio(scratch_.data(), kBufferFrames);
-    framesPulled_ += kBufferFrames;
+  scratch_.resize(static_cast<std::size_t>(kChannels * kPullFrames));
+  while (framesPulled_ + kPullFrames <= due) {
+    source_.renderAudio(scratch_.data(), kPullFrames);
+    framesPulled_ += kPullFrames;
   }
 }
 

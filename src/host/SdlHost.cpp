@@ -171,7 +171,7 @@ void SdlHost::attach(MachineInput& input, const VgaState& screen, AudioSource& a
   nextFrameUs_ = 0;
   nextFullPumpUs_ = 0;
   nextLookUs_ = 0;
-  audio_ = std::make_unique<SdlAudioOutput>(audio);
+  audio_ = std::make_unique<SdlAudioOutput>(audio, start_);
 }
 
 void SdlHost::detach() {
