@@ -30,9 +30,9 @@ constexpr std::uint64_t kFrameIntervalUs = 14'268;
 // A wait that must end on time sleeps until this close to its deadline and
 // spins the rest, which the system's sleeps cannot hit to the microsecond.
 constexpr std::uint64_t kSpinUs = 80;
-// On the X connection, a deadline's last this much is slept without looking
-// at events.
-constexpr std::uint64_t kLastStretchUs = 1000;
+// The system ends a poll's sleep up to its length / this late (for a
+// process of normal priority).
+constexpr std::uint64_t kPollLatenessDivisor = 1000;
 constexpr std::uint64_t kUsPerMs = 1000;
 // A sleep with nothing to wake for still looks again after this long.
 constexpr std::uint64_t kLongestSleepMs = 1000;
@@ -298,17 +298,22 @@ void SdlHost::sleepUntil(std::uint64_t targetUs, bool onTime) {
     std::this_thread::sleep_for(std::chrono::microseconds(std::min(remainingUs, kOffScreenPumpUs)));
     return;
   }
-  if (events_.usable()) {
-    // A sleep on the X connection and the time to look again; for a deadline
-    // its last stretch is a plain sleep, which ends on time where a long poll
-    // may end a tenth of a per cent late.
-    if (onTime && remainingUs <= kLastStretchUs) {
-      std::this_thread::sleep_for(std::chrono::microseconds(remainingUs));
-      return;
+  if (onTime && remainingUs <= kSpinUs) {
+    while (nowUs() < targetUs) {
     }
+    return;
+  }
+  if (events_.usable()) {
+    // One sleep on the X connection, to the target or the first event. The
+    // system may end a poll up to a thousandth of its time late, so a
+    // deadline's sleep is shortened by that: it ends on time or a few
+    // microseconds early, and those are spun.
+    std::uint64_t sleepUs = std::min(remainingUs, kLongestSleepMs * kUsPerMs);
+    if (onTime) sleepUs -= sleepUs / kPollLatenessDivisor + 1;
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
-    const std::uint64_t sleepUs = onTime ? remainingUs - kLastStretchUs : remainingUs;
-    if (events_.arrived() || events_.wait(std::min(sleepUs, kLongestSleepMs * kUsPerMs))) eventsArrived_ = true;
+    if (events_.wait(sleepUs)) eventsArrived_ = true;
+    // The sleep looked at the connection until now.
+    nextLookUs_ = nowUs() + kLookIntervalUs;
     return;
   }
   // Through SDL, to the millisecond, with a spin for the rest of a deadline;
@@ -319,11 +324,8 @@ void SdlHost::sleepUntil(std::uint64_t targetUs, bool onTime) {
   } else if (remainingUs > kSpinUs + kUsPerMs) {
     const auto timeoutMs = static_cast<int>(std::min((remainingUs - kSpinUs) / kUsPerMs, kLongestSleepMs));
     SDL_WaitEventTimeout(nullptr, timeoutMs);
-  } else if (remainingUs > kSpinUs) {
-    std::this_thread::sleep_for(std::chrono::microseconds(remainingUs - kSpinUs));
   } else {
-    while (nowUs() < targetUs) {
-    }
+    std::this_thread::sleep_for(std::chrono::microseconds(remainingUs - kSpinUs));
   }
 }
 
