@@ -44,8 +44,9 @@ constexpr std::uint64_t kLookIntervalUs = 1000;
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 // Every row of either mode's picture.
 constexpr RowSpan kAllRows{0, kTextRows * kTextCellHeight};
-// While the window is off screen, how often the window system's events are
-// looked at: each look costs more than the program's pass between.
+// While the window is off screen, how often SDL is pumped where the X
+// connection cannot tell when events come: each pump costs more than the
+// program's pass between.
 constexpr std::uint64_t kOffScreenPumpUs = 50'000;
 
 std::uint64_t microsecondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
@@ -293,12 +294,14 @@ void SdlHost::sleepUntil(std::uint64_t targetUs, bool onTime) {
   const std::uint64_t now = nowUs();
   if (now >= targetUs) return;
   const std::uint64_t remainingUs = targetUs - now;
-  if (offScreen_) {
+  if (offScreen_ && !events_.usable()) {
     // Nobody watches: plain sleeps, no spin, and the events looked at between.
     std::this_thread::sleep_for(std::chrono::microseconds(std::min(remainingUs, kOffScreenPumpUs)));
     return;
   }
-  if (onTime && remainingUs <= kSpinUs) {
+  // With nobody watching, a deadline may end a little late rather than spin.
+  const bool toTheMicrosecond = onTime && !offScreen_;
+  if (toTheMicrosecond && remainingUs <= kSpinUs) {
     while (nowUs() < targetUs) {
     }
     return;
@@ -309,7 +312,7 @@ void SdlHost::sleepUntil(std::uint64_t targetUs, bool onTime) {
     // deadline's sleep is shortened by that: it ends on time or a few
     // microseconds early, and those are spun.
     std::uint64_t sleepUs = std::min(remainingUs, kLongestSleepMs * kUsPerMs);
-    if (onTime) sleepUs -= sleepUs / kPollLatenessDivisor + 1;
+    if (toTheMicrosecond) sleepUs -= sleepUs / kPollLatenessDivisor + 1;
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
     if (events_.wait(sleepUs)) eventsArrived_ = true;
     // The sleep looked at the connection until now.
@@ -423,7 +426,9 @@ bool SdlHost::takeEvent(SDL_Event& event) {
 
 void SdlHost::pumpEvents() {
   const std::uint64_t now = nowUs();
-  if (!offScreen_ || now - lastPumpUs_ >= kOffScreenPumpUs) {
+  // Without the X connection to say when events come, SDL is pumped at most
+  // every kOffScreenPumpUs while nobody watches.
+  if (!offScreen_ || events_.usable() || now - lastPumpUs_ >= kOffScreenPumpUs) {
     lastPumpUs_ = now;
     pumpSdl();
     SDL_Event event;

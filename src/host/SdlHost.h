@@ -15,8 +15,9 @@
 // the host's key repeat; Alt+Enter toggles full screen. Closing the window
 // hides it at once and is a break request to the PC. While the window is
 // minimised or hidden nothing is presented; the program and its sound go on,
-// the waits sleep without a spin and the window's events are looked at every
-// 50 ms, so that the program's passes cost next to nothing.
+// and the waits sleep without a spin (where no X connection tells of events,
+// they are looked at every 50 ms), so that the program's passes cost next to
+// nothing.
 // After the program's end
 // the last screen stays until a key is pressed or the window is closed.
 //
