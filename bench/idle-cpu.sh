@@ -10,8 +10,12 @@
 # QUILL is the built magazine (default: build/apps/quill of this tree). It runs
 # on a private Xvfb with SDL's dummy audio; keys come from xdotool. With
 # SNAP_DIR, a picture of the window is saved as each measure starts, to show
-# what was measured. The CPU time is the process's utime+stime from
-# /proc/PID/stat (all its threads); the X server's own share is printed beside.
+# what was measured. The CPU time is the run time of all the process's threads
+# from /proc/PID/task/*/schedstat (to the nanosecond; utime+stime from
+# /proc/PID/stat, to the clock tick, where the kernel keeps no schedstat); the
+# wake-ups are the threads' voluntary context switches, each a sleep that
+# ended; the X server's own share is printed beside. IDLE_CPU_SECONDS sets the
+# length of each measure but the dialogue's (default 10).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -27,9 +31,9 @@ done
 readonly DIALOGUE_UP_S=7   # the welcome takes some 6.1 s
 readonly DIALOGUE_MEASURE_S=5
 readonly MENU_AFTER_ANSWER_S=3  # the menu is up some 1.2 s after the answer
-readonly MENU_MEASURE_S=10
+readonly MENU_MEASURE_S="${IDLE_CPU_SECONDS:-10}"
 readonly PAGE_AFTER_ENTER_S=2
-readonly PAGE_MEASURE_S=10
+readonly PAGE_MEASURE_S="${IDLE_CPU_SECONDS:-10}"
 readonly MENU_AFTER_ESC_S=1
 readonly FAREWELL_S=8
 readonly END_TIMEOUT_S=10
@@ -59,13 +63,19 @@ fail() {
 }
 
 now_ns() { date +%s%N; }
-# utime+stime of a process in clock ticks; the fields after the name's ")".
-cpu_ticks() {
+# The run time of all a process's threads in ns, from schedstat, or else
+# utime+stime in clock ticks made ns (the fields after the name's ")").
+cpu_ns() {
+  if cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END { if (NR == 0) exit 1; print ns }'; then
+    return 0
+  fi
   local stat
   stat="$(cat "/proc/$1/stat")" || return 1
   stat="${stat##*) }"
-  awk '{ print $12 + $13 }' <<<"$stat"
+  awk -v hz="$ticks_per_s" '{ printf "%.0f\n", ($12 + $13) * 1e9 / hz }' <<<"$stat"
 }
+# The voluntary context switches of all a process's threads.
+wakeups() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'; }
 seconds_since_start() { echo $(( ($(now_ns) - start_ns) / 1000000000 )); }
 sleep_until_s() {
   local wait_ns=$(( start_ns + $1 * 1000000000 - $(now_ns) ))
@@ -77,13 +87,13 @@ snap() { [ -z "$snaps" ] || import -display "$display" -window "$window" "$snaps
 measure() {
   local label=$1 seconds=$2
   kill -0 "$quill_pid" 2>/dev/null || fail "quill ended before the $label measure"
-  local q0 x0 t0 q1 x1 t1
-  q0="$(cpu_ticks "$quill_pid")"; x0="$(cpu_ticks "$xvfb_pid")"; t0="$(now_ns)"
+  local q0 x0 w0 t0 q1 x1 w1 t1
+  q0="$(cpu_ns "$quill_pid")"; x0="$(cpu_ns "$xvfb_pid")"; w0="$(wakeups "$quill_pid")"; t0="$(now_ns)"
   sleep "$seconds"
-  q1="$(cpu_ticks "$quill_pid")" || fail "quill ended during the $label measure"
-  x1="$(cpu_ticks "$xvfb_pid")"; t1="$(now_ns)"
-  awk -v l="$label" -v s="$seconds" -v q=$((q1 - q0)) -v x=$((x1 - x0)) -v ns=$((t1 - t0)) -v hz="$ticks_per_s" \
-    'BEGIN { w = ns / 1e9; printf "%s: %.1f%% of one core over %d s (Xvfb: %.1f%%)\n", l, 100 * q / hz / w, s, 100 * x / hz / w }'
+  q1="$(cpu_ns "$quill_pid")" || fail "quill ended during the $label measure"
+  x1="$(cpu_ns "$xvfb_pid")"; w1="$(wakeups "$quill_pid")"; t1="$(now_ns)"
+  awk -v l="$label" -v s="$seconds" -v q=$((q1 - q0)) -v x=$((x1 - x0)) -v n=$((w1 - w0)) -v ns=$((t1 - t0)) \
+    'BEGIN { printf "%s: %.2f%% of one core over %d s, %.0f wake-ups/s (Xvfb: %.2f%%)\n", l, 100 * q / ns, s, n * 1e9 / ns, 100 * x / ns }'
 }
 
 # A private X server on the first free display; it writes the display's number.

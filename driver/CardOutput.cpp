@@ -46,6 +46,8 @@ void CardOutput::render(const StereoSource& source, float gainFrom, float gainTo
   } else {
     convertRate(source, stereoFrames, frameCount);
   }
+  // At full volume the mix is the output as it is.
+  if (gainFrom == 1.0f && gainTo == 1.0f) return;
   for (std::size_t frame = 0; frame < frameCount; ++frame) {
     const float gain = gainFrom + (gainTo - gainFrom) * static_cast<float>(frame + 1) / frameCount;
     for (std::size_t side = 0; side < 2; ++side) {

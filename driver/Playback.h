@@ -2,9 +2,10 @@
 // output, at the master volume read from the parameter block for every
 // buffer, with the channel levels written back after every buffer.
 //
-// The host calls renderAudio on its audio thread (or the program's thread on
-// the virtual host), always under the emulated PC's lock for the driver's
-// sound; nothing else touches the player while a Playback is attached.
+// The host calls renderAudio on its audio thread or on the program's thread
+// (the SDL host mixes ahead of its device from the program's waits), always
+// under the emulated PC's lock for the driver's sound; nothing else touches
+// the player while a Playback is attached.
 #pragma once
 
 #include <cstddef>

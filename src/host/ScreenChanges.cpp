@@ -49,6 +49,21 @@ RowSpan memoryRows(const VgaState& now, const VgaState& shown) {
   return {top * rowHeight, bottom * rowHeight};
 }
 
+// The picture rows of text cells that blink (attribute bit 7).
+RowSpan blinkingRows(const VgaState& vga) {
+  int top = kTextRows;
+  int bottom = 0;
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int column = 0; column < kTextColumns; ++column) {
+      if ((vga.textMemory[(row * kTextColumns + column) * 2 + 1] & 0x80) == 0) continue;
+      top = std::min(top, row);
+      bottom = row + 1;
+      break;
+    }
+  }
+  return {top * kTextCellHeight, bottom * kTextCellHeight};
+}
+
 int pictureHeight(const VgaState& vga) {
   return vga.mode == kModeGraphics ? kGraphicsHeight : kTextRows * kTextCellHeight;
 }
@@ -71,13 +86,16 @@ RowSpan rowsThatMayDiffer(const VgaState& now, BlinkPhase phase, const VgaState&
   const int height = pictureHeight(now);
   if (now.mode != shown.mode || now.dac != shown.dac) return {0, height};
   const bool text = now.mode != kModeGraphics;
-  if (text && !samePhase(phase, shownPhase)) return {0, height};
+  const bool newPhase = text && !samePhase(phase, shownPhase);
   RowSpan rows = memoryRows(now, shown);
-  if (now.pointerVisible != shown.pointerVisible || now.pointerX != shown.pointerX ||
+  // A new blink phase shows on the blinking characters (where the memory is
+  // the same, so are they), the cursor and the pointer's cell.
+  if (newPhase) rows = unite(rows, blinkingRows(now));
+  if (newPhase || now.pointerVisible != shown.pointerVisible || now.pointerX != shown.pointerX ||
       now.pointerY != shown.pointerY) {
     rows = unite(rows, unite(pointerRows(now), pointerRows(shown)));
   }
-  if (text && !sameCursor(now, shown)) rows = unite(rows, unite(cursorRows(now), cursorRows(shown)));
+  if (newPhase || (text && !sameCursor(now, shown))) rows = unite(rows, unite(cursorRows(now), cursorRows(shown)));
   return {std::clamp(rows.top, 0, height), std::clamp(rows.bottom, 0, height)};
 }
 

@@ -13,8 +13,9 @@ namespace quill {
 
 // The rows of renderScreen's picture that can differ between the state shown
 // (in shownPhase) and the state now (in phase): the rows of video memory that
-// differ, the pointer's old and new places and, in text mode, the cursor's;
-// all rows when the mode, the DAC or the blink phase differ.
+// differ, the pointer's old and new places and, in text mode, the cursor's,
+// and with a new blink phase the rows of blinking characters; all rows when
+// the mode or the DAC differ.
 RowSpan rowsThatMayDiffer(const VgaState& now, BlinkPhase phase, const VgaState& shown, BlinkPhase shownPhase);
 
 // The smallest rectangle holding every pixel within `rows` that differs

@@ -12,13 +12,17 @@ constexpr int kBytesPerFrame = kChannels * static_cast<int>(sizeof(std::int16_t)
 
 }  // namespace
 
-void SdlAudioOutput::pull(void* output, Uint8* stream, int byteCount) {
+void SdlAudioOutput::pull(void* output, std::uint8_t* stream, int byteCount) {
   auto& self = *static_cast<SdlAudioOutput*>(output);
   self.record_.callback();
-  self.source_.renderAudio(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(byteCount / kBytesPerFrame));
+  const auto nowUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                           self.clockStart_);
+  self.ahead_.take(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(byteCount / kBytesPerFrame),
+                   static_cast<std::uint64_t>(nowUs.count()));
 }
 
-SdlAudioOutput::SdlAudioOutput(AudioSource& source) : source_(source) {
+SdlAudioOutput::SdlAudioOutput(AudioSource& source, std::chrono::steady_clock::time_point clockStart)
+    : source_(source), clockStart_(clockStart), ahead_(source, kBufferFrames) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "quill: no sound (%s)\n", SDL_GetError());
     record_.noDevice();
@@ -57,14 +61,17 @@ void SdlAudioOutput::deviceRemoved(std::uint32_t device, std::uint64_t nowUs) {
 }
 
 void SdlAudioOutput::keepTime(std::uint64_t nowUs) {
-  if (device_ != 0) return;
+  if (device_ != 0) {
+    ahead_.mixDue(nowUs);
+    return;
+  }
   const std::uint64_t due = framesDueAt(nowUs);
   // After a long stall, skip ahead rather than render seconds at once.
   if (due > framesPulled_ + kAudioRateHz) framesPulled_ = due - kAudioRateHz;
-  scratch_.resize(static_cast<std::size_t>(kChannels * kBufferFrames));
-  while (framesPulled_ + kBufferFrames <= due) {
-    source_.renderAudio(scratch_.data(), kBufferFrames);
-    framesPulled_ += kBufferFrames;
+  scratch_.resize(static_cast<std::size_t>(kChannels * kPullFrames));
+  while (framesPulled_ + kPullFrames <= due) {
+    source_.renderAudio(scratch_.data(), kPullFrames);
+    framesPulled_ += kPullFrames;
   }
 }
 

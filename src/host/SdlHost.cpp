@@ -32,9 +32,9 @@ constexpr std::uint64_t kFrameIntervalUs = kVgaFrameIntervalUs;
 // A wait that must end on time sleeps until this close to its deadline and
 // spins the rest, which the system's sleeps cannot hit to the microsecond.
 constexpr std::uint64_t kSpinUs = 80;
-// On the X connection, a deadline's last this much is slept without looking
-// at events.
-constexpr std::uint64_t kLastStretchUs = 1000;
+// The system ends a poll's sleep up to its length / this late (for a
+// process of normal priority).
+constexpr std::uint64_t kPollLatenessDivisor = 1000;
 constexpr std::uint64_t kUsPerMs = 1000;
 // A sleep with nothing to wake for still looks again after this long.
 constexpr std::uint64_t kLongestSleepMs = 1000;
@@ -46,8 +46,9 @@ constexpr std::uint64_t kLookIntervalUs = 1000;
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 // Every row of either mode's picture.
 constexpr RowSpan kAllRows{0, kTextRows * kTextCellHeight};
-// While the window is off screen, how often the window system's events are
-// looked at: each look costs more than the program's pass between.
+// While the window is off screen, how often SDL is pumped where the X
+// connection cannot tell when events come: each pump costs more than the
+// program's pass between.
 constexpr std::uint64_t kOffScreenPumpUs = 50'000;
 
 std::uint64_t microsecondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
@@ -144,7 +145,7 @@ void SdlHost::attach(MachineInput& input, const VgaState& screen, AudioSource& a
   nextFrameUs_ = 0;
   nextFullPumpUs_ = 0;
   nextLookUs_ = 0;
-  audio_ = std::make_unique<SdlAudioOutput>(audio);
+  audio_ = std::make_unique<SdlAudioOutput>(audio, start_);
 }
 
 void SdlHost::detach() {
@@ -257,22 +258,29 @@ void SdlHost::sleepUntil(std::uint64_t targetUs, bool onTime) {
   const std::uint64_t now = nowUs();
   if (now >= targetUs) return;
   const std::uint64_t remainingUs = targetUs - now;
-  if (offScreen_) {
+  if (offScreen_ && !events_.usable()) {
     // Nobody watches: plain sleeps, no spin, and the events looked at between.
     std::this_thread::sleep_for(std::chrono::microseconds(std::min(remainingUs, kOffScreenPumpUs)));
     return;
   }
-  if (events_.usable()) {
-    // A sleep on the X connection and the time to look again; for a deadline
-    // its last stretch is a plain sleep, which ends on time where a long poll
-    // may end a tenth of a per cent late.
-    if (onTime && remainingUs <= kLastStretchUs) {
-      std::this_thread::sleep_for(std::chrono::microseconds(remainingUs));
-      return;
+  // With nobody watching, a deadline may end a little late rather than spin.
+  const bool toTheMicrosecond = onTime && !offScreen_;
+  if (toTheMicrosecond && remainingUs <= kSpinUs) {
+    while (nowUs() < targetUs) {
     }
+    return;
+  }
+  if (events_.usable()) {
+    // One sleep on the X connection, to the target or the first event. The
+    // system may end a poll up to a thousandth of its time late, so a
+    // deadline's sleep is shortened by that: it ends on time or a few
+    // microseconds early, and those are spun.
+    std::uint64_t sleepUs = std::min(remainingUs, kLongestSleepMs * kUsPerMs);
+    if (toTheMicrosecond) sleepUs -= sleepUs / kPollLatenessDivisor + 1;
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
-    const std::uint64_t sleepUs = onTime ? remainingUs - kLastStretchUs : remainingUs;
-    if (events_.arrived() || events_.wait(std::min(sleepUs, kLongestSleepMs * kUsPerMs))) eventsArrived_ = true;
+    if (events_.wait(sleepUs)) eventsArrived_ = true;
+    // The sleep looked at the connection until now.
+    nextLookUs_ = nowUs() + kLookIntervalUs;
     return;
   }
   // Through SDL, to the millisecond, with a spin for the rest of a deadline;
@@ -283,11 +291,8 @@ void SdlHost::sleepUntil(std::uint64_t targetUs, bool onTime) {
   } else if (remainingUs > kSpinUs + kUsPerMs) {
     const auto timeoutMs = static_cast<int>(std::min((remainingUs - kSpinUs) / kUsPerMs, kLongestSleepMs));
     SDL_WaitEventTimeout(nullptr, timeoutMs);
-  } else if (remainingUs > kSpinUs) {
-    std::this_thread::sleep_for(std::chrono::microseconds(remainingUs - kSpinUs));
   } else {
-    while (nowUs() < targetUs) {
-    }
+    std::this_thread::sleep_for(std::chrono::microseconds(remainingUs - kSpinUs));
   }
 }
 
@@ -359,7 +364,9 @@ bool SdlHost::takeEvent(SDL_Event& event) {
 
 void SdlHost::pumpEvents() {
   const std::uint64_t now = nowUs();
-  if (!offScreen_ || now - lastPumpUs_ >= kOffScreenPumpUs) {
+  // Without the X connection to say when events come, SDL is pumped at most
+  // every kOffScreenPumpUs while nobody watches.
+  if (!offScreen_ || events_.usable() || now - lastPumpUs_ >= kOffScreenPumpUs) {
     lastPumpUs_ = now;
     pumpSdl();
     SDL_Event event;

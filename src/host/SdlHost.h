@@ -1,10 +1,11 @@
 // The SDL host: the emulated PC in a real window, with the real keyboard,
 // mouse and sound card.
 //
-// Time is the steady clock since attach. Under X11 a wait is a sleep on the
-// X connection until events come or the deadline (its last millisecond a
-// plain sleep, to end on time); SDL is pumped when the connection has events.
-// Elsewhere waits go through SDL, with a short spin for the last fraction.
+// Time is the steady clock since attach. Under X11 a wait is one sleep on the
+// X connection until events come, the next frame or the deadline (shortened
+// by the system's lateness, the few microseconds left spun); SDL is pumped
+// only when the connection has events. Elsewhere waits go through SDL, with a
+// short spin for the last fraction.
 // Waits deliver input and present frames, at most at the VGA's frame rate
 // and only when the picture changes (the blink included), drawing, scaling
 // and sending only the part that changed; a frame that would make a wait's
@@ -16,8 +17,9 @@
 // kTitleNoticeMs where it went or why it could not be saved. Closing the window
 // hides it at once and is a break request to the PC. While the window is
 // minimised or hidden nothing is presented; the program and its sound go on,
-// the waits sleep without a spin and the window's events are looked at every
-// 50 ms, so that the program's passes cost next to nothing.
+// and the waits sleep without a spin (where no X connection tells of events,
+// they are looked at every 50 ms), so that the program's passes cost next to
+// nothing.
 // After the program's end
 // the last screen stays until a key is pressed or the window is closed.
 //

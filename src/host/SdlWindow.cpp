@@ -5,6 +5,7 @@
 
 #ifdef QUILL_HOST_X11
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 #endif
 
@@ -26,6 +27,10 @@ constexpr int kDriverWidth = 640;
 constexpr int kDriverHeight = 200;
 constexpr int kMinimumWindowWidth = 320;
 constexpr int kMinimumWindowHeight = 240;
+// A changed rectangle up to this many bytes goes to the X server in the
+// request, which takes no round trip; a larger one (a fade, a new page) is
+// cheaper through the shared memory and SDL's round trip after it.
+constexpr int kMostBytesInRequest = 128 * 1024;
 
 // Device nodes through which a graphics card is reached on Linux.
 constexpr const char* kGpuDevices[] = {"/dev/dri", "/dev/nvidiactl"};
@@ -81,6 +86,77 @@ std::optional<ChannelShifts> channelShifts(const SDL_Surface& surface) {
 
 }  // namespace
 
+// Sends rectangles of a window's surface to the X server in the request
+// itself (XPutImage): Xlib copies the pixels into the request as it is sent,
+// so the surface can be drawn in again at once, without waiting for the
+// server as the shared memory must.
+#ifdef QUILL_HOST_X11
+class SurfaceSender {
+ public:
+  explicit SurfaceSender(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    display_ = info.info.x11.display;
+    window_ = info.info.x11.window;
+    gc_ = XCreateGC(display_, window_, 0, nullptr);
+  }
+  ~SurfaceSender() {
+    dropImage();
+    if (gc_) XFreeGC(display_, gc_);
+  }
+  SurfaceSender(const SurfaceSender&) = delete;
+  SurfaceSender& operator=(const SurfaceSender&) = delete;
+
+  // False when it cannot: not on X11, or a surface unlike the window's.
+  bool send(SDL_Surface* surface, const SDL_Rect& rect) {
+    if (!gc_ || !imageOf(surface)) return false;
+    XPutImage(display_, window_, gc_, image_, rect.x, rect.y, rect.x, rect.y, static_cast<unsigned>(rect.w),
+              static_cast<unsigned>(rect.h));
+    XFlush(display_);
+    return true;
+  }
+
+ private:
+  // An image header on the surface's pixels, in the window's visual.
+  bool imageOf(SDL_Surface* surface) {
+    if (image_ && imagePixels_ == surface->pixels && image_->width == surface->w && image_->height == surface->h &&
+        image_->bytes_per_line == surface->pitch) {
+      return true;
+    }
+    dropImage();
+    XWindowAttributes attributes;
+    if (surface->format->BytesPerPixel != 4 || !XGetWindowAttributes(display_, window_, &attributes)) return false;
+    image_ = XCreateImage(display_, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
+                          static_cast<char*>(surface->pixels), static_cast<unsigned>(surface->w),
+                          static_cast<unsigned>(surface->h), 32, surface->pitch);
+    if (!image_) return false;
+    // The pixels are the processor's 32-bit words, as SDL's own image of them.
+    image_->byte_order = SDL_BYTEORDER == SDL_BIG_ENDIAN ? MSBFirst : LSBFirst;
+    imagePixels_ = surface->pixels;
+    return true;
+  }
+  void dropImage() {
+    if (!image_) return;
+    image_->data = nullptr;  // the surface's pixels are SDL's
+    XDestroyImage(image_);
+    image_ = nullptr;
+  }
+
+  Display* display_ = nullptr;
+  ::Window window_ = 0;
+  GC gc_ = nullptr;
+  XImage* image_ = nullptr;
+  void* imagePixels_ = nullptr;
+};
+#else
+class SurfaceSender {
+ public:
+  explicit SurfaceSender(SDL_Window*) {}
+  bool send(SDL_Surface*, const SDL_Rect&) { return false; }
+};
+#endif
+
 ViewRect letterboxedView(int outputWidth, int outputHeight) {
   ViewRect view;
   if (outputWidth * kAspectHeight > outputHeight * kAspectWidth) {
@@ -131,13 +207,17 @@ bool WindowEvents::arrived() const {
 #endif
 }
 
-bool WindowEvents::wait(std::uint64_t timeoutUs) const {
+bool WindowEvents::wait(std::uint64_t timeoutUs) {
 #ifdef QUILL_HOST_X11
   if (fd_ < 0) return true;
-  // Requests still buffered would be sent only at the next pump; the flush
-  // may read events into Xlib's queue.
+  // Requests still buffered would be sent only at the next pump. A flush
+  // reads the connection too, and may read events into Xlib's queue; it is
+  // left out when no request has been made since the last.
   auto* display = static_cast<Display*>(display_);
-  XFlush(display);
+  if (NextRequest(display) != flushedBefore_) {
+    XFlush(display);
+    flushedBefore_ = NextRequest(display);
+  }
   if (XEventsQueued(display, QueuedAlready) > 0) return true;
   pollfd connection{fd_, POLLIN, 0};
   const timespec timeout{static_cast<time_t>(timeoutUs / 1'000'000), static_cast<long>(timeoutUs % 1'000'000 * 1000)};
@@ -199,6 +279,7 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height) {
   // drawn yet: the first frame the window shows is the PC's screen.
   renderer_ = createRendererOnGpu(window_);
   if (renderer_) return;
+  sender_ = std::make_unique<SurfaceSender>(window_);
   // The window's pixels in the X server's shared memory, not a texture that
   // SDL would draw through OpenGL on the processor.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
@@ -212,6 +293,7 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height) {
 }
 
 SdlWindow::~SdlWindow() {
+  sender_.reset();
   dropTextures();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
@@ -256,10 +338,15 @@ bool SdlWindow::showOnSurface(const RgbImage& picture, PixelRect changed) {
   if (whole) {
     SDL_UpdateWindowSurface(window_);
   } else {
-    const SDL_Rect rect{view.x + area.x, view.y + area.y, area.width, area.height};
-    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    sendFromSurface(surface, SDL_Rect{view.x + area.x, view.y + area.y, area.width, area.height});
   }
   return true;
+}
+
+void SdlWindow::sendFromSurface(SDL_Surface* surface, const SDL_Rect& rect) {
+  const bool small = static_cast<long long>(rect.w) * rect.h * 4 <= kMostBytesInRequest;
+  if (small && sender_ && sender_->send(surface, rect)) return;
+  SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
 }
 void SdlWindow::toggleFullScreen() {
   fullScreen_ = !fullScreen_;

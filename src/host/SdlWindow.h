@@ -10,9 +10,13 @@
 // With a graphics card the renderer does both steps on it for the whole
 // picture. Without one the host scales on the processor (SharpScaler) only
 // the part of the picture that changed, into the window's own pixels (X
-// shared memory), and sends only that part to the desktop.
+// shared memory), and sends only that part to the desktop: a small part in
+// the request itself, which needs no answer from the X server, a large one
+// through the shared memory, which SDL follows with a round trip so as not to
+// draw into pixels the server is still reading.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "host/SharpScaler.h"
@@ -22,8 +26,11 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+struct SDL_Rect;
 
 namespace quill {
+
+class SurfaceSender;
 
 // A rectangle of the window's drawable area, in its pixels.
 struct ViewRect {
@@ -74,13 +81,14 @@ class WindowEvents {
   bool usable() const { return fd_ >= 0; }
   // Events have arrived, read or not yet (no round trip to the server).
   bool arrived() const;
-  // Sleeps until events arrive, a signal comes or timeoutUs has passed; true
-  // when events arrived.
-  bool wait(std::uint64_t timeoutUs) const;
+  // Sends the requests made since it last did, then sleeps until events
+  // arrive, a signal comes or timeoutUs has passed; true when events arrived.
+  bool wait(std::uint64_t timeoutUs);
 
  private:
   void* display_ = nullptr;  // the X11 Display
   int fd_ = -1;
+  unsigned long flushedBefore_ = 0;  // the request number next after the last flush
 };
 
 class SdlWindow {
@@ -112,6 +120,8 @@ class SdlWindow {
   void outputSize(int& width, int& height) const;
   // False when the window's surface cannot be drawn in.
   bool showOnSurface(const RgbImage& picture, PixelRect changed);
+  // Sends a drawn rectangle of the window's surface to the desktop.
+  void sendFromSurface(SDL_Surface* surface, const SDL_Rect& rect);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;  // with a graphics card, else null
@@ -122,6 +132,7 @@ class SdlWindow {
   int drawnSurfaceWidth_ = 0;
   int drawnSurfaceHeight_ = 0;
   bool fullScreen_ = false;
+  std::unique_ptr<SurfaceSender> sender_;  // X11 only
 };
 
 }  // namespace quill

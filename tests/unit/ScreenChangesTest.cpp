@@ -43,7 +43,14 @@ struct Change {
   std::string what;
   std::uint8_t mode;
   std::function<void(VgaState&, BlinkPhase&)> apply;
+  std::function<void(VgaState&)> setUp = [](VgaState&) {};  // both states, before the change
 };
+
+// One blinking character, on row 12, away from the cursor and the pointer.
+void oneBlinkingCharacter(VgaState& vga) {
+  for (std::size_t cell = 0; cell < kTextColumns * kTextRows; ++cell) vga.textMemory[cell * 2 + 1] &= 0x7F;
+  vga.textMemory[(12 * 80 + 40) * 2 + 1] |= 0x80;
+}
 
 TEST(ScreenChanges, RowsDrawnAgainGiveTheWholeRendersPicture) {
   const Change changes[] = {
@@ -57,6 +64,12 @@ TEST(ScreenChanges, RowsDrawnAgainGiveTheWholeRendersPicture) {
       {"the cursor moved", kModeText, [](VgaState& v, BlinkPhase&) { v.cursorColumn = 70, v.cursorRow = 20; }},
       {"the cursor's lines", kModeText, [](VgaState& v, BlinkPhase&) { v.cursorStartLine = 2; }},
       {"the blink phase", kModeText, [](VgaState&, BlinkPhase& p) { p = {false, false}; }},
+      {"the blink phase, one character blinking", kModeText, [](VgaState&, BlinkPhase& p) { p = {false, false}; },
+       oneBlinkingCharacter},
+      {"the blink phase, nothing blinking", kModeText, [](VgaState&, BlinkPhase& p) { p = {false, false}; },
+       [](VgaState& v) {
+         for (std::size_t cell = 0; cell < kTextColumns * kTextRows; ++cell) v.textMemory[cell * 2 + 1] = 0x07;
+       }},
       {"the text pointer moved", kModeText, [](VgaState& v, BlinkPhase&) { v.pointerY = 190; }},
       {"text to mode 13h", kModeText, [](VgaState& v, BlinkPhase&) { v.mode = kModeGraphics; }},
   };
@@ -70,6 +83,7 @@ TEST(ScreenChanges, RowsDrawnAgainGiveTheWholeRendersPicture) {
     before->pointerVisible = true;
     before->pointerX = 200;
     before->pointerY = 50;
+    change.setUp(*before);
     const BlinkPhase shownPhase{true, true};
     auto after = std::make_unique<VgaState>(*before);
     BlinkPhase phase = shownPhase;

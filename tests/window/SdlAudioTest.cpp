@@ -24,13 +24,13 @@ TEST(SdlAudio, WithoutADeviceTheSoundIsPulledInStepWithTime) {
   ASSERT_FALSE(output.playing());
   output.keepTime(500'000);
   EXPECT_LE(source.frames, 22050u);
-  EXPECT_GT(source.frames, 22050u - SdlAudioOutput::kBufferFrames);
+  EXPECT_GT(source.frames, 22050u - SdlAudioOutput::kPullFrames);
   output.keepTime(1'000'000);
-  EXPECT_GT(source.frames, 44100u - SdlAudioOutput::kBufferFrames);
+  EXPECT_GT(source.frames, 44100u - SdlAudioOutput::kPullFrames);
   // After a long stall it catches up by at most a second, not all at once.
   const std::size_t before = source.frames;
   output.keepTime(60'000'000);
-  EXPECT_LE(source.frames - before, 44100u + SdlAudioOutput::kBufferFrames);
+  EXPECT_LE(source.frames - before, 44100u + SdlAudioOutput::kPullFrames);
 }
 
 // A device lost while playing (SDL reports it removed): closed, and the
@@ -48,7 +48,7 @@ TEST(SdlAudio, ADeviceRemovedMidRunIsClosedAndTheSoundPulledOnWithoutIt) {
   const std::size_t before = source.frames;  // what the device's thread pulled
   output.keepTime(10'500'000);
   EXPECT_LE(source.frames - before, 22050u);
-  EXPECT_GT(source.frames - before, 22050u - SdlAudioOutput::kBufferFrames);
+  EXPECT_GT(source.frames - before, 22050u - SdlAudioOutput::kPullFrames);
 }
 
 }  // namespace

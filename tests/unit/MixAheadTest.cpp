@@ -1,0 +1,148 @@
+// Mixing ahead of an audio device: the device's buffers and the program's
+// waits played out on one simulated clock. The source numbers its frames, so
+// what the device takes shows any frame lost, repeated or out of order, and
+// when each was mixed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/MixAhead.h"
+
+namespace quill {
+namespace {
+
+constexpr std::size_t kDeviceFrames = 1024;
+constexpr double kDevicePeriodUs = kDeviceFrames * 1e6 / kAudioRateHz;
+constexpr std::uint64_t kRunUs = 10'000'000;
+
+// Each frame holds its number; each render is noted with its time and thread.
+class NumberedSource final : public AudioSource {
+ public:
+  void renderAudio(std::int16_t* stereoFrames, std::size_t frameCount) override {
+    for (std::size_t i = 0; i < frameCount; ++i) {
+      stereoFrames[2 * i] = static_cast<std::int16_t>(next & 0x7FFF);
+      stereoFrames[2 * i + 1] = static_cast<std::int16_t>(next >> 15);
+      mixedAtUs.push_back(nowUs);
+      ++next;
+    }
+    renders.push_back({frameCount, nowUs, onDevice});
+  }
+  struct Render {
+    std::size_t frames;
+    std::uint64_t atUs;
+    bool onDevice;
+  };
+  std::uint64_t next = 0;
+  std::uint64_t nowUs = 0;
+  bool onDevice = false;
+  std::vector<std::uint64_t> mixedAtUs;  // by frame number
+  std::vector<Render> renders;
+};
+
+struct Case {
+  std::string name;
+  std::uint64_t wakeEveryUs;       // the program's waits end this often
+  double devicePace;               // the device's clock against the program's
+  std::uint64_t asleepFromUs = 0;  // the program in one long wait, from..to
+  std::uint64_t asleepToUs = 0;
+};
+
+struct Outcome {
+  bool inOrder = true;
+  std::uint64_t longestWaitUs = 0;         // from the mixer to the device
+  std::size_t mostFramesAtOnce = 0;
+  std::size_t fewestFramesOnProgram = kDeviceFrames;
+  std::uint64_t longestProgramGapUs = 0;   // between the program's mixes
+  std::size_t framesMixedOnDevice = 0;     // after the device's first buffer
+};
+
+Outcome play(const Case& c) {
+  NumberedSource source;
+  MixAhead ahead(source, kDeviceFrames);
+  Outcome outcome;
+  std::vector<std::int16_t> buffer(2 * kDeviceFrames);
+  std::uint64_t expected = 0;
+  std::uint64_t nextWakeUs = 0;
+  std::uint64_t lastProgramMixUs = 0;
+  for (int take = 0;; ++take) {
+    const auto takeUs = static_cast<std::uint64_t>(take * kDevicePeriodUs * c.devicePace);
+    if (takeUs > kRunUs) break;
+    for (; nextWakeUs < takeUs; nextWakeUs += c.wakeEveryUs) {
+      if (nextWakeUs >= c.asleepFromUs && nextWakeUs < c.asleepToUs) continue;
+      source.nowUs = nextWakeUs;
+      source.onDevice = false;
+      const std::size_t before = source.renders.size();
+      ahead.mixDue(nextWakeUs);
+      if (source.renders.size() == before) continue;
+      outcome.longestProgramGapUs = std::max(outcome.longestProgramGapUs, nextWakeUs - lastProgramMixUs);
+      lastProgramMixUs = nextWakeUs;
+    }
+    source.nowUs = takeUs;
+    source.onDevice = true;
+    const std::size_t rendersBefore = source.renders.size();
+    ahead.take(buffer.data(), kDeviceFrames, takeUs);
+    for (std::size_t r = rendersBefore; r < source.renders.size() && take > 0; ++r) {
+      outcome.framesMixedOnDevice += source.renders[r].frames;
+    }
+    for (std::size_t i = 0; i < kDeviceFrames; ++i) {
+      const auto number = static_cast<std::uint64_t>(buffer[2 * i] & 0x7FFF) |
+                          static_cast<std::uint64_t>(buffer[2 * i + 1]) << 15;
+      outcome.inOrder = outcome.inOrder && number == expected;
+      if (number < source.mixedAtUs.size()) {
+        outcome.longestWaitUs = std::max(outcome.longestWaitUs, takeUs - source.mixedAtUs[number]);
+      }
+      ++expected;
+    }
+  }
+  for (const NumberedSource::Render& render : source.renders) {
+    outcome.mostFramesAtOnce = std::max(outcome.mostFramesAtOnce, render.frames);
+    if (!render.onDevice) outcome.fewestFramesOnProgram = std::min(outcome.fewestFramesOnProgram, render.frames);
+  }
+  return outcome;
+}
+
+// The program's 10 ms passes keep the sound mixed ahead: the device's thread
+// mixes nothing, each mix is a level update of 12 ms of music at most, a
+// level update comes at least every 12 ms, and no frame waits over 50 ms for the
+// device, whatever the device's clock does against the program's.
+TEST(MixAhead, TheProgramsWakesMixInSmallStepsAheadOfTheDevice) {
+  const Case cases[] = {
+      {"passes of 10 ms", 10'000, 1.0},
+      {"a device 0.5 % fast", 10'000, 0.995},
+      {"a device 0.5 % slow", 10'000, 1.005},
+      {"polls every ms", 1'000, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = play(c);
+    EXPECT_TRUE(outcome.inOrder);
+    EXPECT_EQ(outcome.framesMixedOnDevice, 0u);
+    EXPECT_LE(outcome.mostFramesAtOnce, 512u);
+    EXPECT_GE(outcome.fewestFramesOnProgram, MixAhead::kFewestFramesAtOnce);
+    EXPECT_LE(outcome.longestProgramGapUs, 12'000u);
+    EXPECT_LE(outcome.longestWaitUs, 50'000u);
+  }
+}
+
+// While the program sleeps in a long wait, or before its first wait, the
+// device's thread mixes what it needs: no gap, nothing out of order.
+TEST(MixAhead, WhatTheProgramHasNotMixedTheDeviceMixesItself) {
+  const Case cases[] = {
+      {"three seconds asleep", 10'000, 1.0, 2'000'000, 5'000'000},
+      {"waits of 100 ms", 100'000, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = play(c);
+    EXPECT_TRUE(outcome.inOrder);
+    EXPECT_GT(outcome.framesMixedOnDevice, 0u);
+    EXPECT_LE(outcome.mostFramesAtOnce, 512u);
+    EXPECT_LE(outcome.longestWaitUs, 50'000u);
+  }
+}
+
+}  // namespace
+}  // namespace quill
