@@ -356,11 +356,17 @@ void SdlWindow::toggleFullScreen() {
 void SdlWindow::hide() { SDL_HideWindow(window_); }
 
 void SdlWindow::setTitle(const std::string& title) {
-  SDL_SetWindowTitle(window_, title.c_str());
 #ifdef QUILL_HOST_X11
-  // In the C locale, which the program keeps, SDL leaves _NET_WM_NAME (the
-  // name window managers show) unchanged for a title beyond ASCII, such as a
-  // pictures folder's localised name; it is set here as the UTF-8 it is.
+  // In the C locale, which the program keeps, SDL cannot convert a title
+  // beyond ASCII (an em dash, a pictures folder's localised name): it leaves
+  // _NET_WM_NAME (the name window managers show) as it was and leaks its
+  // conversion. SDL is given the title with each byte beyond ASCII as '?',
+  // for the old WM_NAME, and _NET_WM_NAME is set here as the UTF-8 it is.
+  std::string ascii = title;
+  for (char& c : ascii) {
+    if (static_cast<unsigned char>(c) > 0x7F) c = '?';
+  }
+  SDL_SetWindowTitle(window_, ascii.c_str());
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
@@ -370,6 +376,8 @@ void SdlWindow::setTitle(const std::string& title) {
                     reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
     XFlush(display);
   }
+#else
+  SDL_SetWindowTitle(window_, title.c_str());
 #endif
 }
 
