@@ -18,7 +18,9 @@ var Module = (function () {
 
   const frame = document.getElementById('frame');
   const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d', { alpha: false });
+  // A low-latency (desynchronized) canvas: its updates need not wait for the page's frames, and
+  // in Chromium each costs the browser less than a default canvas's.
+  const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
   const statusLine = document.getElementById('status');
   const traceLines = new URLSearchParams(location.search).has('trace') ? [] : null;
   if (traceLines) window.quillTrace = traceLines;

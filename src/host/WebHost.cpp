@@ -97,13 +97,13 @@ void WebHost::waitUntil(std::uint64_t deadlineUs) {
   for (;;) {
     pumpEvents();
     const std::uint64_t now = nowUs();
-    if (now >= deadlineUs) return;
     const std::uint64_t frameUs = nextFrameWantedUs(now);
-    if (now >= frameUs) {
-      presentFrame(now);
-      continue;
-    }
-    sleepUntil(nextRepeatOr(std::min(deadlineUs, frameUs)));
+    if (now >= frameUs) presentFrame(now);
+    if (now >= deadlineUs) return;
+    // A frame that falls due within a wait shorter than a frame is presented as the wait ends:
+    // one wake-up of the page instead of two.
+    const std::uint64_t wakeUs = deadlineUs - now <= kFrameIntervalUs ? deadlineUs : std::min(deadlineUs, frameUs);
+    sleepUntil(nextRepeatOr(wakeUs));
   }
 }
 
