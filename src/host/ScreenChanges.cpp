@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/RomFont.h"
+
 namespace quill {
 namespace {
 
@@ -49,13 +51,23 @@ RowSpan memoryRows(const VgaState& now, const VgaState& shown) {
   return {top * rowHeight, bottom * rowHeight};
 }
 
-// The picture rows of text cells that blink (attribute bit 7).
+// A blinking cell (attribute bit 7) looks different in the two phases only
+// where its glyph has ink and the ink's colour is not the paper's: a blinking
+// space, or ink on paper of the same colour, shows the same either way.
+bool blinkShows(std::uint8_t character, std::uint8_t attribute) {
+  if ((attribute & 0x80) == 0 || (attribute & 0x0F) == ((attribute >> 4) & 0x07)) return false;
+  const std::uint8_t* glyph = &romFont8x16[static_cast<std::size_t>(character) * kTextCellHeight];
+  return std::any_of(glyph, glyph + kTextCellHeight, [](std::uint8_t bits) { return bits != 0; });
+}
+
+// The picture rows of text cells whose blink shows.
 RowSpan blinkingRows(const VgaState& vga) {
   int top = kTextRows;
   int bottom = 0;
   for (int row = 0; row < kTextRows; ++row) {
     for (int column = 0; column < kTextColumns; ++column) {
-      if ((vga.textMemory[(row * kTextColumns + column) * 2 + 1] & 0x80) == 0) continue;
+      const std::size_t cell = static_cast<std::size_t>(row * kTextColumns + column) * 2;
+      if (!blinkShows(vga.textMemory[cell], vga.textMemory[cell + 1])) continue;
       top = std::min(top, row);
       bottom = row + 1;
       break;
@@ -89,9 +101,11 @@ RowSpan rowsThatMayDiffer(const VgaState& now, BlinkPhase phase, const VgaState&
   const bool newPhase = text && !samePhase(phase, shownPhase);
   RowSpan rows = memoryRows(now, shown);
   // A new blink phase shows on the blinking characters (where the memory is
-  // the same, so are they), the cursor and the pointer's cell.
-  if (newPhase) rows = unite(rows, blinkingRows(now));
-  if (newPhase || now.pointerVisible != shown.pointerVisible || now.pointerX != shown.pointerX ||
+  // the same, so are they; only when their own phase turned, not the
+  // cursor's alone) and the cursor. The text pointer's cell never blinks:
+  // its mask clears the blink bit.
+  if (newPhase && phase.blinkOn != shownPhase.blinkOn) rows = unite(rows, blinkingRows(now));
+  if (now.pointerVisible != shown.pointerVisible || now.pointerX != shown.pointerX ||
       now.pointerY != shown.pointerY) {
     rows = unite(rows, unite(pointerRows(now), pointerRows(shown)));
   }

@@ -52,6 +52,17 @@ void oneBlinkingCharacter(VgaState& vga) {
   vga.textMemory[(12 * 80 + 40) * 2 + 1] |= 0x80;
 }
 
+// Every cell blinks, but only row 12's 'A' can show it (the pointer's cell never does): the rest are spaces,
+// or ink the colour of its paper.
+void blinkThatCannotShow(VgaState& vga) {
+  for (std::size_t cell = 0; cell < kTextColumns * kTextRows; ++cell) {
+    const bool sameColours = cell % 2 == 0;
+    vga.textMemory[cell * 2] = sameColours ? 'W' : ' ';
+    vga.textMemory[cell * 2 + 1] = sameColours ? 0x91 : 0x9E;
+  }
+  vga.textMemory[(12 * 80 + 41) * 2] = 'A';
+}
+
 TEST(ScreenChanges, RowsDrawnAgainGiveTheWholeRendersPicture) {
   const Change changes[] = {
       {"a byte of mode 13h", kModeGraphics, [](VgaState& v, BlinkPhase&) { v.graphicsMemory[120 * 320 + 7] ^= 0xFF; }},
@@ -70,6 +81,11 @@ TEST(ScreenChanges, RowsDrawnAgainGiveTheWholeRendersPicture) {
        [](VgaState& v) {
          for (std::size_t cell = 0; cell < kTextColumns * kTextRows; ++cell) v.textMemory[cell * 2 + 1] = 0x07;
        }},
+      {"the cursor's phase alone", kModeText, [](VgaState&, BlinkPhase& p) { p = {true, false}; }},
+      {"the blink phase, blinking spaces and ink like the paper", kModeText,
+       [](VgaState&, BlinkPhase& p) { p = {false, false}; }, blinkThatCannotShow},
+      {"the blink phase, the pointer on a blinking character", kModeText,
+       [](VgaState&, BlinkPhase& p) { p = {false, true}; }, [](VgaState& v) { v.pointerX = 24 * 8, v.pointerY = 6 * 8; }},
       {"the text pointer moved", kModeText, [](VgaState& v, BlinkPhase&) { v.pointerY = 190; }},
       {"text to mode 13h", kModeText, [](VgaState& v, BlinkPhase&) { v.mode = kModeGraphics; }},
   };
@@ -107,6 +123,20 @@ TEST(ScreenChanges, RowsDrawnAgainGiveTheWholeRendersPicture) {
     copyRows(stale, rows, shown);
     EXPECT_TRUE(shown.width == whole.width && shown.pixels == whole.pixels);
   }
+}
+
+TEST(ScreenChanges, ABlinkThatCannotShowAndTheCursorsOwnPhaseLeaveTheOtherRowsAlone) {
+  auto shown = std::make_unique<VgaState>();
+  shown->mode = kModeText;
+  blinkThatCannotShow(*shown);
+  shown->cursorRow = 3;
+  shown->pointerVisible = true;  // on a blinking cell of row 20
+  shown->pointerX = 41 * 8;
+  shown->pointerY = 20 * 8;
+  const BlinkPhase before{true, true};
+  // The cursor's row and the 'A''s, not the rows of spaces above and below.
+  EXPECT_EQ(rowsThatMayDiffer(*shown, {false, true}, *shown, before), (RowSpan{3 * 16, 13 * 16}));
+  EXPECT_EQ(rowsThatMayDiffer(*shown, {true, false}, *shown, before), (RowSpan{3 * 16, 4 * 16}));
 }
 
 }  // namespace
