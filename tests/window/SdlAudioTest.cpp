@@ -3,19 +3,13 @@
 // and dropped.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 
 #include "host/SdlAudio.h"
+#include "support/CountingAudioSource.h"
 
 namespace quill {
 namespace {
-
-class CountingSource final : public AudioSource {
- public:
-  void renderAudio(std::int16_t*, std::size_t frameCount) override { frames += frameCount; }
-  std::atomic<std::size_t> frames = 0;  // pulled by the device's thread too
-};
 
 TEST(SdlAudio, WithoutADeviceTheSoundIsPulledInStepWithTime) {
   ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);

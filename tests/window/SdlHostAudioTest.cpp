@@ -6,22 +6,16 @@
 
 #include <SDL.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 
 #include "host/SdlHost.h"
 #include "host/VgaState.h"
+#include "support/CountingAudioSource.h"
 
 namespace quill {
 namespace {
-
-class CountingSource final : public AudioSource {
- public:
-  void renderAudio(std::int16_t*, std::size_t frameCount) override { frames += frameCount; }
-  std::atomic<std::size_t> frames = 0;  // pulled by the device's thread too
-};
 
 class NoInput final : public MachineInput {
  public:
