@@ -1,17 +1,15 @@
 #include "host/AudioRecord.h"
 
-#include <algorithm>
 #include <cinttypes>
 
 namespace quill {
 
 bool UnderrunCounter::request(std::uint64_t timeUs) {
-  const bool dry = requests_ > 0 && timeUs > playedOutUs_;
   lastGapUs_ = requests_ > 0 ? timeUs - lastRequestUs_ : 0;
+  const bool dry = lastGapUs_ > kHeldBuffers * bufferUs_;
   lastRequestUs_ = timeUs;
   ++requests_;
   if (dry) ++underruns_;
-  playedOutUs_ = std::min(std::max(playedOutUs_, timeUs) + bufferUs_, timeUs + kHeldBuffers * bufferUs_);
   return dry;
 }
 

@@ -20,10 +20,13 @@ namespace quill {
 
 inline constexpr const char* kAudioRecordVariable = "QUILL_AUDIO_RECORD";
 
-// Underruns told from the times the device asks for sound. The device plays
-// what it was handed back to back and holds at most kHeldBuffers buffers (the
-// one playing and the one handed over); a request that comes after all of it
-// has played means the device played silence in between.
+// Underruns told from the times the device asks for sound. A device asks
+// when a buffer has played, holding the one it is playing and the one handed
+// over (kHeldBuffers); it has run dry when its next request comes later than
+// both have taken to play. Each request is judged against the one before, not
+// against a clock kept from the first: a device paces its own thread (SDL's
+// dummy driver sleeps a buffer's time after each buffer, so on a busy machine
+// it asks a little later each time, which is its own slowness, not a gap).
 class UnderrunCounter {
  public:
   static constexpr std::uint64_t kHeldBuffers = 2;
@@ -38,7 +41,6 @@ class UnderrunCounter {
 
  private:
   std::uint64_t bufferUs_;
-  std::uint64_t playedOutUs_ = 0;  // when the sound handed over so far has played
   std::uint64_t lastRequestUs_ = 0;
   std::uint64_t lastGapUs_ = 0;
   std::uint64_t requests_ = 0;

@@ -45,22 +45,47 @@ void MixAhead::copyRing(std::uint64_t frame, std::size_t frameCount, std::int16_
 }
 
 void MixAhead::mixDue(std::uint64_t nowUs) {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  if (lastTakeFrames_ == 0) return;  // the device has not started
-  const std::uint64_t targetFrames = playPosition(nowUs) + leadFrames();
-  while (targetFrames >= mixed_ + kFewestFramesAtOnce) {
-    const auto frames = static_cast<std::size_t>(std::min<std::uint64_t>(targetFrames - mixed_, kMostFramesAtOnce));
+  const std::lock_guard<std::mutex> rendering(sourceMutex_);
+  for (;;) {
+    std::uint64_t from = 0;
+    std::size_t frames = 0;
+    {
+      const std::lock_guard<std::mutex> lock(ringMutex_);
+      if (lastTakeFrames_ == 0) return;  // the device has not started
+      const std::uint64_t targetFrames = playPosition(nowUs) + leadFrames();
+      if (targetFrames < mixed_ + kFewestFramesAtOnce) return;
+      from = mixed_;
+      frames = static_cast<std::size_t>(std::min<std::uint64_t>(targetFrames - mixed_, kMostFramesAtOnce));
+    }
+    // Rendered outside the ring's lock: the device takes what is mixed
+    // meanwhile. Only a holder of sourceMutex_ moves mixed_.
     source_.renderAudio(scratch_.data(), frames);
-    copyRing(mixed_, frames, scratch_.data(), /*intoRing=*/true);
-    mixed_ += frames;
+    const std::lock_guard<std::mutex> lock(ringMutex_);
+    copyRing(from, frames, scratch_.data(), /*intoRing=*/true);
+    mixed_ = from + frames;
   }
 }
 
 void MixAhead::take(std::int16_t* stereoFrames, std::size_t frameCount, std::uint64_t nowUs) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  {
+    const std::lock_guard<std::mutex> lock(ringMutex_);
+    if (mixed_ - taken_ >= frameCount) {
+      copyRing(taken_, frameCount, stereoFrames, /*intoRing=*/false);
+      tookUpTo(frameCount, nowUs);
+      return;
+    }
+  }
+  // Short of mixed sound: mix the rest here, after any mix the program's
+  // thread has under way.
+  const std::lock_guard<std::mutex> rendering(sourceMutex_);
+  const std::lock_guard<std::mutex> lock(ringMutex_);
   const auto ahead = static_cast<std::size_t>(std::min<std::uint64_t>(mixed_ - taken_, frameCount));
   copyRing(taken_, ahead, stereoFrames, /*intoRing=*/false);
   mix(stereoFrames + kChannels * ahead, frameCount - ahead);
+  tookUpTo(frameCount, nowUs);
+}
+
+void MixAhead::tookUpTo(std::size_t frameCount, std::uint64_t nowUs) {
   taken_ += frameCount;
   mixed_ = std::max(mixed_, taken_);
   lastTakeFrames_ = frameCount;

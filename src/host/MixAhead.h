@@ -9,7 +9,10 @@
 // missing (the program in a long wait, or held up), so the sound never has
 // a gap. A frame waits at most leadFrames (41 ms with a 1024-frame device
 // buffer) between the mixer and the device. Both threads may call in at
-// once.
+// once; the device's thread waits for the program's only where it must mix
+// itself, never while the program's thread renders what the device does not
+// need yet (the program's thread, at a lower priority, may be held up there
+// by other work on a busy machine).
 #pragma once
 
 #include <cstddef>
@@ -50,9 +53,12 @@ class MixAhead {
   // Copies frameCount frames between the buffer and the ring from the
   // ring's frame `frame` on (wrapping).
   void copyRing(std::uint64_t frame, std::size_t frameCount, std::int16_t* stereoFrames, bool intoRing);
+  // Notes the device's take of frameCount frames at nowUs; ringMutex_ held.
+  void tookUpTo(std::size_t frameCount, std::uint64_t nowUs);
 
   AudioSource& source_;
-  std::mutex mutex_;
+  std::mutex sourceMutex_;  // held while rendering; taken before ringMutex_
+  std::mutex ringMutex_;    // held while the ring or the counts below change or are read
   std::vector<std::int16_t> ring_;     // frames mixed ahead, at (frame % ring frames)
   std::vector<std::int16_t> scratch_;  // one mix, before the ring wraps it
   std::uint64_t mixed_ = 0;            // frames mixed so far, by either thread

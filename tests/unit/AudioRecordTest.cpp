@@ -16,7 +16,8 @@ struct RequestCase {
   std::uint64_t underruns;
 };
 
-// The device plays its buffers back to back and holds two at most.
+// The device asks as a buffer has played and holds two at most; a device
+// whose own clock runs slow is no gap.
 TEST(UnderrunCounter, CountsRequestsThatComeAfterTheSoundHasPlayed) {
   const RequestCase cases[] = {
       {"on the device's schedule", {0, 10'000, 20'000, 30'000, 40'000}, 0},
@@ -25,6 +26,7 @@ TEST(UnderrunCounter, CountsRequestsThatComeAfterTheSoundHasPlayed) {
       {"early requests hold no more than two buffers", {0, 1'000, 2'000, 3'000, 23'001}, 1},
       {"a stall, then the schedule again", {0, 10'000, 20'000, 60'000, 70'000, 80'000}, 1},
       {"two stalls", {0, 10'000, 40'000, 50'000, 90'000}, 2},
+      {"a device asking 5 % late each time", {0, 10'500, 21'000, 31'500, 42'000, 52'500, 63'000, 73'500}, 0},
   };
   for (const RequestCase& c : cases) {
     UnderrunCounter counter(kBufferUs);

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -141,6 +145,70 @@ TEST(MixAhead, WhatTheProgramHasNotMixedTheDeviceMixesItself) {
     EXPECT_GT(outcome.framesMixedOnDevice, 0u);
     EXPECT_LE(outcome.mostFramesAtOnce, 512u);
     EXPECT_LE(outcome.longestWaitUs, 50'000u);
+  }
+}
+
+// A source whose next render can be held until released, as a busy machine
+// may hold up the program's thread in the middle of a mix.
+class HeldSource final : public AudioSource {
+ public:
+  void renderAudio(std::int16_t* stereoFrames, std::size_t frameCount) override {
+    for (std::size_t i = 0; i < frameCount; ++i) {
+      stereoFrames[2 * i] = static_cast<std::int16_t>(next++);
+      stereoFrames[2 * i + 1] = 0;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!holdNext_) return;
+    holdNext_ = false;
+    held_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !held_; });
+  }
+  void holdNextRender() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    holdNext_ = true;
+  }
+  void waitUntilHeld() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return held_; });
+  }
+  void release() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    held_ = false;
+    changed_.notify_all();
+  }
+  std::int16_t next = 0;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool holdNext_ = false;
+  bool held_ = false;
+};
+
+// The device takes what is already mixed while the program's thread is held
+// up in the middle of its next mix; it does not wait for that mix.
+TEST(MixAhead, TheDeviceTakesWhatIsMixedWhileTheProgramIsHeldUpMixing) {
+  // A small device buffer, so that the lead holds more than one of them.
+  constexpr std::size_t kFrames = 256;
+  constexpr std::uint64_t kPeriodUs = kFrames * 1'000'000 / kAudioRateHz + 1;
+  HeldSource source;
+  MixAhead ahead(source, kFrames);
+  std::vector<std::int16_t> buffer(2 * kFrames);
+  ahead.take(buffer.data(), kFrames, 0);
+  ahead.mixDue(1);
+  ahead.take(buffer.data(), kFrames, kPeriodUs);
+  source.holdNextRender();
+  auto program = std::async(std::launch::async, [&] { ahead.mixDue(kPeriodUs + 1); });
+  source.waitUntilHeld();
+  auto device = std::async(std::launch::async, [&] { ahead.take(buffer.data(), kFrames, 2 * kPeriodUs); });
+  const bool tookWhileHeld = device.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  source.release();
+  program.get();
+  device.get();
+  ASSERT_TRUE(tookWhileHeld);
+  for (std::size_t i = 0; i < kFrames; ++i) {
+    ASSERT_EQ(buffer[2 * i], static_cast<std::int16_t>(2 * kFrames + i)) << "frame " << i;
   }
 }
 
