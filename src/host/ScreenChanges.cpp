@@ -11,10 +11,12 @@ namespace {
 // The pointer is 16x16 picture pixels in mode 13h; in text mode it is a cell.
 constexpr int kPointerHeight = 16;
 constexpr int kPointerUnitsPerTextRow = 8;
-// Showing a rectangle costs, apart from its pixels, about as much as this
-// many more pixels of it: two are joined when the rectangle holding both has
-// no more pixels than theirs and this.
-constexpr long long kPixelsARectCosts = 2304;
+// Showing one more rectangle costs about as much as showing this many more
+// picture pixels: in a window of 960x720 under Xvfb (this process and the X
+// server), some 3 to 5 us a rectangle against 10 ns a pixel of text mode's
+// picture and 20 ns of mode 13h's. Two are joined when the rectangle holding
+// both has at most this many pixels more than theirs.
+constexpr long long kPixelsARectCosts = 256;
 
 RowSpan pointerRows(const VgaState& vga) {
   if (!vga.pointerVisible) return {};
