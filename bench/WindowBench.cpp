@@ -17,8 +17,8 @@
 //
 // WindowArrow: a frame of the menu, where only the bobbing arrow moved: the
 // arrow drawn a column on, then the window's own steps for it (the rows that
-// may differ, those rows rendered, the rectangle that did differ, its view
-// pixels scaled, the shown memory remembered). It grows with the arrow's
+// may differ, those rows rendered, the rectangles that did differ, their
+// view pixels scaled, the shown memory remembered). It grows with the arrow's
 // rectangle on screen, the view's scale squared, on top of the fixed cost of
 // comparing and rendering the arrow's 21 rows.
 //
@@ -149,14 +149,13 @@ void arrowFrame(benchmark::State& state) {
     for (auto _ : state) {
       drawMenuCursor(machine, menu);
       const VgaState& now = machine.vga();
-      const RowSpan rows = rowsThatMayDiffer(now, BlinkPhase{}, shown, BlinkPhase{});
-      renderScreenRows(now, BlinkPhase{}, true, rows, picture);
-      const PixelRect changed = differingPixels(picture, shownPicture, rows);
-      copyRows(picture, rows, shownPicture);
-      const PixelRect area = window.scaler.viewRectShowing(changed);
-      window.scale(shownPicture, area);
+      for (const PixelRect& part :
+           drawChangedParts(now, BlinkPhase{}, shown, BlinkPhase{}, false, picture, shownPicture)) {
+        const PixelRect area = window.scaler.viewRectShowing(part);
+        window.scale(shownPicture, area);
+        scaledPixels += static_cast<double>(area.width) * area.height;
+      }
       std::copy_n(now.graphicsMemory.begin(), kGraphicsWidth * kGraphicsHeight, shown.graphicsMemory.begin());
-      scaledPixels += static_cast<double>(area.width) * area.height;
       benchmark::DoNotOptimize(window.pixels.data());
       benchmark::ClobberMemory();
     }

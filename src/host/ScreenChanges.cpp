@@ -11,12 +11,12 @@ namespace {
 // The pointer is 16x16 picture pixels in mode 13h; in text mode it is a cell.
 constexpr int kPointerHeight = 16;
 constexpr int kPointerUnitsPerTextRow = 8;
-
-RowSpan unite(RowSpan a, RowSpan b) {
-  if (a.bottom <= a.top) return b;
-  if (b.bottom <= b.top) return a;
-  return {std::min(a.top, b.top), std::max(a.bottom, b.bottom)};
-}
+// Showing one more rectangle costs about as much as showing this many more
+// picture pixels: in a window of 960x720 under Xvfb (this process and the X
+// server), some 3 to 5 us a rectangle against 10 ns a pixel of text mode's
+// picture and 20 ns of mode 13h's. Two are joined when the rectangle holding
+// both has at most this many pixels more than theirs.
+constexpr long long kPixelsARectCosts = 256;
 
 RowSpan pointerRows(const VgaState& vga) {
   if (!vga.pointerVisible) return {};
@@ -34,21 +34,20 @@ bool sameCursor(const VgaState& a, const VgaState& b) {
          a.cursorStartLine == b.cursorStartLine && a.cursorEndLine == b.cursorEndLine;
 }
 
-// The picture rows whose video memory differs.
-RowSpan memoryRows(const VgaState& now, const VgaState& shown) {
+// The picture rows whose video memory differs, a text row or a graphics
+// line each.
+void addMemoryRows(const VgaState& now, const VgaState& shown, std::vector<RowSpan>& spans) {
   const bool graphics = now.mode == kModeGraphics;
   const int rows = graphics ? kGraphicsHeight : kTextRows;
   const std::size_t rowBytes = graphics ? kGraphicsWidth : kTextColumns * 2;
   const int rowHeight = graphics ? 1 : kTextCellHeight;
   const std::uint8_t* a = graphics ? now.graphicsMemory.data() : now.textMemory.data();
   const std::uint8_t* b = graphics ? shown.graphicsMemory.data() : shown.textMemory.data();
-  auto differs = [&](int row) { return std::memcmp(a + row * rowBytes, b + row * rowBytes, rowBytes) != 0; };
-  int top = 0;
-  while (top < rows && !differs(top)) ++top;
-  if (top == rows) return {};
-  int bottom = rows;
-  while (!differs(bottom - 1)) --bottom;
-  return {top * rowHeight, bottom * rowHeight};
+  for (int row = 0; row < rows; ++row) {
+    if (std::memcmp(a + row * rowBytes, b + row * rowBytes, rowBytes) != 0) {
+      spans.push_back({row * rowHeight, (row + 1) * rowHeight});
+    }
+  }
 }
 
 // A blinking cell (attribute bit 7) looks different in the two phases only
@@ -61,19 +60,68 @@ bool blinkShows(std::uint8_t character, std::uint8_t attribute) {
 }
 
 // The picture rows of text cells whose blink shows.
-RowSpan blinkingRows(const VgaState& vga) {
-  int top = kTextRows;
-  int bottom = 0;
+void addBlinkingRows(const VgaState& vga, std::vector<RowSpan>& spans) {
   for (int row = 0; row < kTextRows; ++row) {
     for (int column = 0; column < kTextColumns; ++column) {
       const std::size_t cell = static_cast<std::size_t>(row * kTextColumns + column) * 2;
       if (!blinkShows(vga.textMemory[cell], vga.textMemory[cell + 1])) continue;
-      top = std::min(top, row);
-      bottom = row + 1;
+      spans.push_back({row * kTextCellHeight, (row + 1) * kTextCellHeight});
       break;
     }
   }
-  return {top * kTextCellHeight, bottom * kTextCellHeight};
+}
+
+// The spans clamped to the picture, in runs top to bottom and apart: those
+// that overlap or touch as one, and the two closest as one while there are
+// too many.
+std::vector<RowSpan> joinedRows(std::vector<RowSpan> spans, int height) {
+  for (RowSpan& span : spans) span = {std::clamp(span.top, 0, height), std::clamp(span.bottom, 0, height)};
+  std::erase_if(spans, [](RowSpan span) { return span.bottom <= span.top; });
+  std::sort(spans.begin(), spans.end(), [](RowSpan a, RowSpan b) { return a.top < b.top; });
+  std::vector<RowSpan> runs;
+  for (const RowSpan& span : spans) {
+    if (!runs.empty() && span.top <= runs.back().bottom) {
+      runs.back().bottom = std::max(runs.back().bottom, span.bottom);
+    } else {
+      runs.push_back(span);
+    }
+  }
+  while (runs.size() > kMostChangedParts) {
+    std::size_t closest = 0;
+    for (std::size_t i = 1; i + 1 < runs.size(); ++i) {
+      if (runs[i + 1].top - runs[i].bottom < runs[closest + 1].top - runs[closest].bottom) closest = i;
+    }
+    runs[closest].bottom = runs[closest + 1].bottom;
+    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(closest) + 1);
+  }
+  return runs;
+}
+
+long long area(PixelRect rect) { return static_cast<long long>(rect.width) * rect.height; }
+
+// The pixels one rectangle holding both shows beyond theirs.
+long long joiningCost(PixelRect a, PixelRect b) { return area(unite(a, b)) - area(a) - area(b); }
+
+// The rectangles (top to bottom, apart) with neighbours joined where one
+// costs less to show than two, and the cheapest joined while more than `most`.
+std::vector<PixelRect> joinedParts(const std::vector<PixelRect>& parts, std::size_t most) {
+  std::vector<PixelRect> joined;
+  for (const PixelRect& part : parts) {
+    if (!joined.empty() && joiningCost(joined.back(), part) <= kPixelsARectCosts) {
+      joined.back() = unite(joined.back(), part);
+    } else {
+      joined.push_back(part);
+    }
+  }
+  while (joined.size() > std::max<std::size_t>(most, 1)) {
+    std::size_t cheapest = 0;
+    for (std::size_t i = 1; i + 1 < joined.size(); ++i) {
+      if (joiningCost(joined[i], joined[i + 1]) < joiningCost(joined[cheapest], joined[cheapest + 1])) cheapest = i;
+    }
+    joined[cheapest] = unite(joined[cheapest], joined[cheapest + 1]);
+    joined.erase(joined.begin() + static_cast<std::ptrdiff_t>(cheapest) + 1);
+  }
+  return joined;
 }
 
 int pictureHeight(const VgaState& vga) {
@@ -94,62 +142,88 @@ bool sameShownMemory(const VgaState& a, const VgaState& b) {
 
 }  // namespace
 
-RowSpan rowsThatMayDiffer(const VgaState& now, BlinkPhase phase, const VgaState& shown, BlinkPhase shownPhase) {
+bool wholeScreenMayDiffer(const VgaState& now, const VgaState& shown) {
+  return now.mode != shown.mode || now.dac != shown.dac;
+}
+
+std::vector<RowSpan> rowsThatMayDiffer(const VgaState& now, BlinkPhase phase, const VgaState& shown,
+                                       BlinkPhase shownPhase) {
   const int height = pictureHeight(now);
-  if (now.mode != shown.mode || now.dac != shown.dac) return {0, height};
+  if (wholeScreenMayDiffer(now, shown)) return {{0, height}};
   const bool text = now.mode != kModeGraphics;
   const bool newPhase = text && !samePhase(phase, shownPhase);
-  RowSpan rows = memoryRows(now, shown);
+  std::vector<RowSpan> spans;
+  addMemoryRows(now, shown, spans);
   // A new blink phase shows on the blinking characters (where the memory is
   // the same, so are they; only when their own phase turned, not the
   // cursor's alone) and the cursor. The text pointer's cell never blinks:
   // its mask clears the blink bit.
-  if (newPhase && phase.blinkOn != shownPhase.blinkOn) rows = unite(rows, blinkingRows(now));
+  if (newPhase && phase.blinkOn != shownPhase.blinkOn) addBlinkingRows(now, spans);
   if (now.pointerVisible != shown.pointerVisible || now.pointerX != shown.pointerX ||
       now.pointerY != shown.pointerY) {
-    rows = unite(rows, unite(pointerRows(now), pointerRows(shown)));
+    spans.push_back(pointerRows(now));
+    spans.push_back(pointerRows(shown));
   }
-  if (newPhase || (text && !sameCursor(now, shown))) rows = unite(rows, unite(cursorRows(now), cursorRows(shown)));
-  return {std::clamp(rows.top, 0, height), std::clamp(rows.bottom, 0, height)};
+  if (newPhase || (text && !sameCursor(now, shown))) {
+    spans.push_back(cursorRows(now));
+    spans.push_back(cursorRows(shown));
+  }
+  return joinedRows(std::move(spans), height);
 }
 
-PixelRect differingPixels(const RgbImage& now, const RgbImage& shown, RowSpan rows) {
-  if (now.width != shown.width || now.height != shown.height) return {0, 0, now.width, now.height};
-  const int top = std::max(rows.top, 0);
-  const int bottom = std::min(rows.bottom, now.height);
-  int left = now.width;
-  int right = 0;
-  int firstRow = -1;
-  int lastRow = -1;
-  for (int y = top; y < bottom; ++y) {
-    const std::uint32_t* a = now.pixels.data() + static_cast<std::size_t>(y) * now.width;
-    const std::uint32_t* b = shown.pixels.data() + static_cast<std::size_t>(y) * now.width;
-    if (std::memcmp(a, b, static_cast<std::size_t>(now.width) * sizeof(std::uint32_t)) == 0) continue;
-    int x0 = 0;
-    while (a[x0] == b[x0]) ++x0;
-    int x1 = now.width;
-    while (a[x1 - 1] == b[x1 - 1]) --x1;
-    left = std::min(left, x0);
-    right = std::max(right, x1);
-    if (firstRow < 0) firstRow = y;
-    lastRow = y;
+std::vector<PixelRect> differingPixels(const RgbImage& now, const RgbImage& shown, const std::vector<RowSpan>& rows,
+                                       std::size_t mostParts) {
+  if (now.width != shown.width || now.height != shown.height) return {{0, 0, now.width, now.height}};
+  // Each run of differing rows, as wide as its changes.
+  std::vector<PixelRect> runs;
+  for (const RowSpan& span : rows) {
+    for (int y = std::max(span.top, 0); y < std::min(span.bottom, now.height); ++y) {
+      const std::uint32_t* a = now.pixels.data() + static_cast<std::size_t>(y) * now.width;
+      const std::uint32_t* b = shown.pixels.data() + static_cast<std::size_t>(y) * now.width;
+      if (std::memcmp(a, b, static_cast<std::size_t>(now.width) * sizeof(std::uint32_t)) == 0) continue;
+      int x0 = 0;
+      while (a[x0] == b[x0]) ++x0;
+      int x1 = now.width;
+      while (a[x1 - 1] == b[x1 - 1]) --x1;
+      const PixelRect line{x0, y, x1 - x0, 1};
+      if (!runs.empty() && runs.back().y + runs.back().height == y) {
+        runs.back() = unite(runs.back(), line);
+      } else {
+        runs.push_back(line);
+      }
+    }
   }
-  if (firstRow < 0) return {};
-  return {left, firstRow, right - left, lastRow - firstRow + 1};
+  return joinedParts(runs, mostParts);
 }
 
-void copyRows(const RgbImage& from, RowSpan rows, RgbImage& to) {
+std::vector<PixelRect> drawChangedParts(const VgaState& now, BlinkPhase phase, const VgaState& shown,
+                                        BlinkPhase shownPhase, bool redrawAll, RgbImage& picture,
+                                        RgbImage& shownPicture) {
+  const std::vector<RowSpan> rows =
+      redrawAll ? std::vector<RowSpan>{{0, pictureHeight(now)}} : rowsThatMayDiffer(now, phase, shown, shownPhase);
+  for (const RowSpan& span : rows) renderScreenRows(now, phase, /*withPointer=*/true, span, picture);
+  std::vector<PixelRect> parts =
+      redrawAll ? std::vector<PixelRect>{{0, 0, picture.width, picture.height}}
+                : differingPixels(picture, shownPicture, rows, wholeScreenMayDiffer(now, shown) ? 1 : kMostChangedParts);
+  copyRows(picture, rows, shownPicture);
+  return parts;
+}
+
+void copyRows(const RgbImage& from, const std::vector<RowSpan>& rows, RgbImage& to) {
   if (from.width != to.width || from.height != to.height) {
     to = from;
     return;
   }
-  const int top = std::max(rows.top, 0);
-  const int bottom = std::min(rows.bottom, from.height);
-  if (bottom <= top) return;
-  const std::size_t begin = static_cast<std::size_t>(top) * from.width;
-  const std::size_t end = static_cast<std::size_t>(bottom) * from.width;
-  std::copy(from.pixels.begin() + static_cast<std::ptrdiff_t>(begin),
-            from.pixels.begin() + static_cast<std::ptrdiff_t>(end), to.pixels.begin() + static_cast<std::ptrdiff_t>(begin));
+  for (const RowSpan& span : rows) {
+    const int top = std::max(span.top, 0);
+    const int bottom = std::min(span.bottom, from.height);
+    if (bottom <= top) continue;
+    const std::size_t begin = static_cast<std::size_t>(top) * from.width;
+    const std::size_t end = static_cast<std::size_t>(bottom) * from.width;
+    std::copy(from.pixels.begin() + static_cast<std::ptrdiff_t>(begin),
+              from.pixels.begin() + static_cast<std::ptrdiff_t>(end),
+              to.pixels.begin() + static_cast<std::ptrdiff_t>(begin));
+  }
 }
 
 bool showsSame(const VgaState& now, BlinkPhase phase, const VgaState& shown, BlinkPhase shownPhase) {

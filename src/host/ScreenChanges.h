@@ -1,9 +1,11 @@
 // What changed on the screen between two frames, so that a host shows only
 // that: first the picture rows the VGA state can have changed, then, within
-// them, the rectangle of pixels that did.
+// them, the rectangles of pixels that did.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "host/SharpScaler.h"
 #include "host/VgaRenderer.h"
@@ -11,16 +13,37 @@
 
 namespace quill {
 
-// The rows of renderScreen's picture that can differ between the state shown
-// (in shownPhase) and the state now (in phase): the rows of video memory that
-// differ, the pointer's old and new places and, in text mode, the cursor's,
-// and with a new blink phase the rows of blinking characters; all rows when
-// the mode or the DAC differ.
-RowSpan rowsThatMayDiffer(const VgaState& now, BlinkPhase phase, const VgaState& shown, BlinkPhase shownPhase);
+// A present shows at most this many rectangles; more are joined.
+inline constexpr std::size_t kMostChangedParts = 8;
 
-// The smallest rectangle holding every pixel within `rows` that differs
-// between the pictures; the whole picture when their sizes differ.
-PixelRect differingPixels(const RgbImage& now, const RgbImage& shown, RowSpan rows);
+// Whether every row can differ: the mode or the DAC differs.
+bool wholeScreenMayDiffer(const VgaState& now, const VgaState& shown);
+
+// The rows of renderScreen's picture that can differ between the state shown
+// (in shownPhase) and the state now (in phase), as runs top to bottom, apart
+// (at most kMostChangedParts): the rows of video memory that differ, the
+// pointer's old and new places and, in text mode, the cursor's, and with a
+// new blink phase the rows of blinking characters; all rows when the whole
+// screen may differ.
+std::vector<RowSpan> rowsThatMayDiffer(const VgaState& now, BlinkPhase phase, const VgaState& shown,
+                                       BlinkPhase shownPhase);
+
+// The rectangles, top to bottom and apart, that hold every pixel within
+// `rows` that differs between the pictures: one a run of differing rows, as
+// narrow as its changes, two joined where one costs less to show, at most
+// mostParts; none when nothing differs; the whole picture when their sizes
+// differ.
+std::vector<PixelRect> differingPixels(const RgbImage& now, const RgbImage& shown, const std::vector<RowSpan>& rows,
+                                       std::size_t mostParts = kMostChangedParts);
+
+// One present's drawing: the rows of the screen now that can differ from the
+// screen shown (all of them when redrawAll) rendered into `picture` and
+// copied into `shownPicture`, which held what was shown; gives the
+// rectangles of shownPicture that changed: the whole picture when redrawAll
+// or its size changed, one rectangle when the mode or the DAC changed.
+std::vector<PixelRect> drawChangedParts(const VgaState& now, BlinkPhase phase, const VgaState& shown,
+                                        BlinkPhase shownPhase, bool redrawAll, RgbImage& picture,
+                                        RgbImage& shownPicture);
 
 // Whether the screen now (in phase) shows exactly what the screen shown (in
 // shownPhase) showed: same mode, DAC, memory of the mode, pointer and, in text
@@ -35,6 +58,6 @@ std::uint64_t nextBlinkChangeUs(std::uint64_t timeUs);
 
 // Copies `rows` of one picture to another of its size, or all of it to one
 // of another size.
-void copyRows(const RgbImage& from, RowSpan rows, RgbImage& to);
+void copyRows(const RgbImage& from, const std::vector<RowSpan>& rows, RgbImage& to);
 
 }  // namespace quill

@@ -44,8 +44,6 @@ constexpr std::uint64_t kFullPumpIntervalUs = 250'000;
 // The program's polls look at the X connection at most this often.
 constexpr std::uint64_t kLookIntervalUs = 1000;
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
-// Every row of either mode's picture.
-constexpr RowSpan kAllRows{0, kTextRows * kTextCellHeight};
 // While the window is off screen, how often SDL is pumped where the X
 // connection cannot tell when events come: each pump costs more than the
 // program's pass between.
@@ -313,14 +311,11 @@ void SdlHost::present(std::uint64_t timeUs) {
   if (!screen_ || windowClosed_ || offScreen_) return;
   const BlinkPhase phase = blinkPhaseAt(timeUs);
   if (!redrawNeeded_ && shownStateIsCurrent(phase)) return;
-  // Only the rows that can have changed are drawn again, and only what
-  // differs from the picture shown is scaled and sent; a new blink phase on a
-  // screen with nothing blinking, say, sends nothing.
-  const RowSpan rows = redrawNeeded_ ? kAllRows : rowsThatMayDiffer(*screen_, phase, *shown_, shownPhase_);
-  renderScreenRows(*screen_, phase, /*withPointer=*/true, rows, picture_);
-  const PixelRect changed = redrawNeeded_ ? PixelRect{0, 0, picture_.width, picture_.height}
-                                          : differingPixels(picture_, shownPicture_, rows);
-  copyRows(picture_, rows, shownPicture_);
+  // Only the rows that can have changed are drawn again, and only the
+  // rectangles that differ from the picture shown are scaled and sent; a new
+  // blink phase on a screen with nothing blinking, say, sends nothing.
+  const std::vector<PixelRect> changed =
+      drawChangedParts(*screen_, phase, *shown_, shownPhase_, redrawNeeded_, picture_, shownPicture_);
   if (!changed.empty()) {
     window_->show(shownPicture_, changed);
     const auto shownAt = std::chrono::steady_clock::now();

@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace quill {
 namespace {
@@ -27,8 +28,8 @@ constexpr int kDriverWidth = 640;
 constexpr int kDriverHeight = 200;
 constexpr int kMinimumWindowWidth = 320;
 constexpr int kMinimumWindowHeight = 240;
-// A changed rectangle up to this many bytes goes to the X server in the
-// request, which takes no round trip; a larger one (a fade, a new page) is
+// Changed rectangles of up to this many bytes in all go to the X server in
+// the requests, which take no round trip; more (a fade, a new page) are
 // cheaper through the shared memory and SDL's round trip after it.
 constexpr int kMostBytesInRequest = 128 * 1024;
 
@@ -108,11 +109,14 @@ class SurfaceSender {
   SurfaceSender(const SurfaceSender&) = delete;
   SurfaceSender& operator=(const SurfaceSender&) = delete;
 
-  // False when it cannot: not on X11, or a surface unlike the window's.
-  bool send(SDL_Surface* surface, const SDL_Rect& rect) {
+  // One request a rectangle, then one flush. False when it cannot: not on
+  // X11, or a surface unlike the window's.
+  bool send(SDL_Surface* surface, const std::vector<SDL_Rect>& rects) {
     if (!gc_ || !imageOf(surface)) return false;
-    XPutImage(display_, window_, gc_, image_, rect.x, rect.y, rect.x, rect.y, static_cast<unsigned>(rect.w),
-              static_cast<unsigned>(rect.h));
+    for (const SDL_Rect& rect : rects) {
+      XPutImage(display_, window_, gc_, image_, rect.x, rect.y, rect.x, rect.y, static_cast<unsigned>(rect.w),
+                static_cast<unsigned>(rect.h));
+    }
     XFlush(display_);
     return true;
   }
@@ -153,7 +157,7 @@ class SurfaceSender {
 class SurfaceSender {
  public:
   explicit SurfaceSender(SDL_Window*) {}
-  bool send(SDL_Surface*, const SDL_Rect&) { return false; }
+  bool send(SDL_Surface*, const std::vector<SDL_Rect>&) { return false; }
 };
 #endif
 
@@ -301,7 +305,7 @@ SdlWindow::~SdlWindow() {
 
 void SdlWindow::dropTextures() { dropSharpTextures(textures_); }
 
-void SdlWindow::show(const RgbImage& picture, PixelRect changed) {
+void SdlWindow::show(const RgbImage& picture, const std::vector<PixelRect>& changed) {
   if (picture.width <= 0 || picture.height <= 0) return;
   if (renderer_ || !showOnSurface(picture, changed)) {
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -309,7 +313,7 @@ void SdlWindow::show(const RgbImage& picture, PixelRect changed) {
   }
 }
 
-bool SdlWindow::showOnSurface(const RgbImage& picture, PixelRect changed) {
+bool SdlWindow::showOnSurface(const RgbImage& picture, const std::vector<PixelRect>& changed) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return false;
   const std::optional<ChannelShifts> shifts = channelShifts(*surface);
@@ -320,33 +324,44 @@ bool SdlWindow::showOnSurface(const RgbImage& picture, PixelRect changed) {
   const bool sameSurface =
       surface == drawnSurface_ && surface->w == drawnSurfaceWidth_ && surface->h == drawnSurfaceHeight_;
   const bool whole = !sameSurface || !scaler_.preparedFor(picture.width, picture.height, view.width, view.height) ||
-                     changed == PixelRect{0, 0, picture.width, picture.height};
+                     (changed.size() == 1 && changed.front() == PixelRect{0, 0, picture.width, picture.height});
   scaler_.prepare(picture.width, picture.height, view.width, view.height);
   drawnSurface_ = surface;
   drawnSurfaceWidth_ = surface->w;
   drawnSurfaceHeight_ = surface->h;
-  const PixelRect area = whole ? PixelRect{0, 0, view.width, view.height} : scaler_.viewRectShowing(changed);
-  if (area.empty()) return true;
+  std::vector<PixelRect> areas;
+  if (whole) {
+    areas.push_back({0, 0, view.width, view.height});
+  } else {
+    for (const PixelRect& part : changed) {
+      const PixelRect area = scaler_.viewRectShowing(part);
+      if (!area.empty()) areas.push_back(area);
+    }
+  }
+  if (areas.empty()) return true;
 
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
   if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   const int pitch = surface->pitch / 4;
   auto* viewPixels = static_cast<std::uint32_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(view.y) * pitch + view.x;
-  scaler_.scale(picture, area, viewPixels, pitch, *shifts);
+  for (const PixelRect& area : areas) scaler_.scale(picture, area, viewPixels, pitch, *shifts);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 
   if (whole) {
     SDL_UpdateWindowSurface(window_);
   } else {
-    sendFromSurface(surface, SDL_Rect{view.x + area.x, view.y + area.y, area.width, area.height});
+    std::vector<SDL_Rect> rects;
+    for (const PixelRect& area : areas) rects.push_back({view.x + area.x, view.y + area.y, area.width, area.height});
+    sendFromSurface(surface, rects);
   }
   return true;
 }
 
-void SdlWindow::sendFromSurface(SDL_Surface* surface, const SDL_Rect& rect) {
-  const bool small = static_cast<long long>(rect.w) * rect.h * 4 <= kMostBytesInRequest;
-  if (small && sender_ && sender_->send(surface, rect)) return;
-  SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+void SdlWindow::sendFromSurface(SDL_Surface* surface, const std::vector<SDL_Rect>& rects) {
+  long long bytes = 0;
+  for (const SDL_Rect& rect : rects) bytes += static_cast<long long>(rect.w) * rect.h * 4;
+  if (bytes <= kMostBytesInRequest && sender_ && sender_->send(surface, rects)) return;
+  SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 void SdlWindow::toggleFullScreen() {
   fullScreen_ = !fullScreen_;

@@ -9,15 +9,16 @@
 //
 // With a graphics card the renderer does both steps on it for the whole
 // picture. Without one the host scales on the processor (SharpScaler) only
-// the part of the picture that changed, into the window's own pixels (X
-// shared memory), and sends only that part to the desktop: a small part in
-// the request itself, which needs no answer from the X server, a large one
-// through the shared memory, which SDL follows with a round trip so as not to
-// draw into pixels the server is still reading.
+// the parts of the picture that changed, into the window's own pixels (X
+// shared memory), and sends only those parts to the desktop, all in one
+// update: small parts in the requests themselves, which need no answer from
+// the X server, large ones through the shared memory, which SDL follows with
+// a round trip so as not to draw into pixels the server is still reading.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/SharpScaler.h"
 #include "host/VgaRenderer.h"
@@ -100,9 +101,9 @@ class SdlWindow {
   SdlWindow& operator=(const SdlWindow&) = delete;
 
   // Shows the picture, filling the window's 4:3 view. Only the pixels in
-  // `changed` differ from the picture shown before, unless the window's size
-  // or the picture's changed since.
-  void show(const RgbImage& picture, PixelRect changed);
+  // the rectangles `changed` differ from the picture shown before, unless the
+  // window's size or the picture's changed since.
+  void show(const RgbImage& picture, const std::vector<PixelRect>& changed);
   // Between the window and the desktop's full screen (Alt+Enter).
   void toggleFullScreen();
   void hide();
@@ -119,9 +120,9 @@ class SdlWindow {
   // The window's size in pixels.
   void outputSize(int& width, int& height) const;
   // False when the window's surface cannot be drawn in.
-  bool showOnSurface(const RgbImage& picture, PixelRect changed);
-  // Sends a drawn rectangle of the window's surface to the desktop.
-  void sendFromSurface(SDL_Surface* surface, const SDL_Rect& rect);
+  bool showOnSurface(const RgbImage& picture, const std::vector<PixelRect>& changed);
+  // Sends drawn rectangles of the window's surface to the desktop.
+  void sendFromSurface(SDL_Surface* surface, const std::vector<SDL_Rect>& rects);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;  // with a graphics card, else null

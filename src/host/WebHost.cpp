@@ -19,7 +19,6 @@ namespace {
 constexpr std::uint64_t kFrameIntervalUs = kVgaFrameIntervalUs;
 constexpr std::uint64_t kUsPerMs = 1000;
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
-constexpr RowSpan kAllRows{0, kTextRows * kTextCellHeight};
 constexpr const char* kCanvas = "#screen";
 constexpr const char* kBreakButton = "#break";
 // The canvas's pixels are bytes R, G, B, A in memory.
@@ -185,17 +184,14 @@ void WebHost::present(std::uint64_t timeUs) {
   }
   const BlinkPhase phase = blinkPhaseAt(timeUs);
   if (!redrawNeeded_ && showsSame(*screen_, phase, *shown_, shownPhase_)) return;
-  // Only the rows that can have changed are drawn again, and only the pixels
-  // that differ from the picture shown are scaled and put into the canvas.
-  const RowSpan rows = redrawNeeded_ ? kAllRows : rowsThatMayDiffer(*screen_, phase, *shown_, shownPhase_);
-  renderScreenRows(*screen_, phase, /*withPointer=*/true, rows, picture_);
-  const bool newSize = picture_.width != shownPicture_.width || picture_.height != shownPicture_.height;
-  const PixelRect changed = redrawNeeded_ || newSize ? PixelRect{0, 0, picture_.width, picture_.height}
-                                                     : differingPixels(picture_, shownPicture_, rows);
-  copyRows(picture_, redrawNeeded_ ? kAllRows : rows, shownPicture_);
-  if (!changed.empty()) {
-    scaler_.prepare(shownPicture_.width, shownPicture_.height, viewWidth_, viewHeight_);
-    const PixelRect area = scaler_.viewRectShowing(changed);
+  // Only the rows that can have changed are drawn again, and only the
+  // rectangles that differ from the picture shown are scaled and put into the
+  // canvas.
+  const std::vector<PixelRect> changed =
+      drawChangedParts(*screen_, phase, *shown_, shownPhase_, redrawNeeded_, picture_, shownPicture_);
+  if (!changed.empty()) scaler_.prepare(shownPicture_.width, shownPicture_.height, viewWidth_, viewHeight_);
+  for (const PixelRect& part : changed) {
+    const PixelRect area = scaler_.viewRectShowing(part);
     scaler_.scale(shownPicture_, area, view_.data(), viewWidth_, kCanvasChannels);
     pageShowPixels(view_.data(), viewWidth_, viewHeight_, area.x, area.y, area.width, area.height);
   }

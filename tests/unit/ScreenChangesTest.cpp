@@ -1,7 +1,8 @@
 // A frame drawn and sent only where it can have changed: the rows the VGA
 // state names, drawn over a stale buffer, compared with and copied to the
 // picture shown, must give the picture a whole render gives, and the
-// rectangle must hold every pixel that changed.
+// rectangles must hold every pixel that changed, each as small as it can be,
+// apart and few.
 #include "host/ScreenChanges.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,17 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace quill {
+
+void PrintTo(const PixelRect& rect, std::ostream* out) {
+  *out << "{" << rect.x << ", " << rect.y << ", " << rect.width << "x" << rect.height << "}";
+}
+void PrintTo(const RowSpan& span, std::ostream* out) { *out << "rows " << span.top << ".." << span.bottom; }
+
 namespace {
 
 void fillPattern(VgaState& vga) {
@@ -27,16 +36,41 @@ void fillPattern(VgaState& vga) {
   }
 }
 
-// The smallest rectangle of the pixels that differ, found one by one.
-PixelRect differencesOneByOne(const RgbImage& a, const RgbImage& b) {
-  PixelRect found;
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * a.width + x;
-      if (a.pixels[i] != b.pixels[i]) found = unite(found, {x, y, 1, 1});
+bool differsAt(const RgbImage& a, const RgbImage& b, int x, int y) {
+  const std::size_t i = static_cast<std::size_t>(y) * a.width + x;
+  return a.pixels[i] != b.pixels[i];
+}
+
+// The parts hold every pixel that differs between the pictures (of one
+// size), lie top to bottom with rows between them, each has a differing
+// pixel on each of its edges, and there are few of them.
+void expectPartsOfTheChanges(const std::vector<PixelRect>& parts, const RgbImage& now, const RgbImage& before) {
+  EXPECT_LE(parts.size(), kMostChangedParts);
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) EXPECT_LT(parts[i].y + parts[i].height, parts[i + 1].y);
+  for (const PixelRect& part : parts) {
+    SCOPED_TRACE(testing::PrintToString(part));
+    bool top = false, bottom = false, left = false, right = false;
+    for (int y = part.y; y < part.y + part.height; ++y) {
+      for (int x = part.x; x < part.x + part.width; ++x) {
+        if (!differsAt(now, before, x, y)) continue;
+        top |= y == part.y;
+        bottom |= y == part.y + part.height - 1;
+        left |= x == part.x;
+        right |= x == part.x + part.width - 1;
+      }
+    }
+    EXPECT_TRUE(top && bottom && left && right);
+  }
+  int outside = 0;
+  for (int y = 0; y < now.height; ++y) {
+    for (int x = 0; x < now.width; ++x) {
+      const bool inPart = std::any_of(parts.begin(), parts.end(), [&](const PixelRect& p) {
+        return x >= p.x && x < p.x + p.width && y >= p.y && y < p.y + p.height;
+      });
+      if (!inPart && differsAt(now, before, x, y)) ++outside;
     }
   }
-  return found;
+  EXPECT_EQ(outside, 0) << "pixels that changed outside every part";
 }
 
 struct Change {
@@ -114,14 +148,18 @@ TEST(ScreenChanges, RowsDrawnAgainGiveTheWholeRendersPicture) {
     renderScreen(*before, {false, false}, false, stale);
     std::fill(stale.pixels.begin(), stale.pixels.begin() + 2000, 0x123456u);
 
-    const RowSpan rows = rowsThatMayDiffer(*after, phase, *before, shownPhase);
-    renderScreenRows(*after, phase, true, rows, stale);
-    const PixelRect changed = differingPixels(stale, shown, rows);
-    const PixelRect expected = shown.width == whole.width ? differencesOneByOne(whole, shown)
-                                                          : PixelRect{0, 0, whole.width, whole.height};
-    EXPECT_EQ(changed, expected);
-    copyRows(stale, rows, shown);
+    RgbImage shownBefore = shown;
+    const std::vector<PixelRect> parts =
+        drawChangedParts(*after, phase, *before, shownPhase, /*redrawAll=*/false, stale, shown);
     EXPECT_TRUE(shown.width == whole.width && shown.pixels == whole.pixels);
+    if (shownBefore.width != whole.width) {
+      EXPECT_EQ(parts, (std::vector<PixelRect>{{0, 0, whole.width, whole.height}}));
+    } else {
+      expectPartsOfTheChanges(parts, whole, shownBefore);
+    }
+    if (wholeScreenMayDiffer(*after, *before)) {
+      EXPECT_LE(parts.size(), 1u);
+    }
   }
 }
 
@@ -134,9 +172,101 @@ TEST(ScreenChanges, ABlinkThatCannotShowAndTheCursorsOwnPhaseLeaveTheOtherRowsAl
   shown->pointerX = 41 * 8;
   shown->pointerY = 20 * 8;
   const BlinkPhase before{true, true};
-  // The cursor's row and the 'A''s, not the rows of spaces above and below.
-  EXPECT_EQ(rowsThatMayDiffer(*shown, {false, true}, *shown, before), (RowSpan{3 * 16, 13 * 16}));
-  EXPECT_EQ(rowsThatMayDiffer(*shown, {true, false}, *shown, before), (RowSpan{3 * 16, 4 * 16}));
+  // The cursor's row and the 'A''s, not the rows of spaces around them.
+  EXPECT_EQ(rowsThatMayDiffer(*shown, {false, true}, *shown, before),
+            (std::vector<RowSpan>{{3 * 16, 4 * 16}, {12 * 16, 13 * 16}}));
+  EXPECT_EQ(rowsThatMayDiffer(*shown, {true, false}, *shown, before), (std::vector<RowSpan>{{3 * 16, 4 * 16}}));
+}
+
+// A text screen of spaces in grey on black, the cursor in column 3 of row 0
+// (its lines 13 and 14: picture rows 13 and 14, columns 27 to 35).
+void quietTextScreen(VgaState& vga) {
+  for (std::size_t cell = 0; cell < kTextColumns * kTextRows; ++cell) {
+    vga.textMemory[cell * 2] = ' ';
+    vga.textMemory[cell * 2 + 1] = 0x07;
+  }
+  for (std::uint8_t colour : {kTextColourDacIndex[7], kTextColourDacIndex[15]}) {
+    std::fill_n(vga.dac.begin() + colour * 3, 3, std::uint8_t{42});
+  }
+  vga.dac[kTextColourDacIndex[15] * 3] = 63;
+  vga.cursorColumn = 3;
+  vga.cursorRow = 0;
+}
+
+// A full block (ink on all 9x16 dots of its cell: 9 picture columns from
+// column * 9, 16 rows from row * 16).
+void putBlock(VgaState& vga, int row, int column, std::uint8_t attribute) {
+  const std::size_t cell = static_cast<std::size_t>(row * kTextColumns + column) * 2;
+  vga.textMemory[cell] = 0xDB;
+  vga.textMemory[cell + 1] = attribute;
+}
+
+TEST(ScreenChanges, RowsChangedFarApartAreRectanglesOfTheirOwnAndNearOnesOne) {
+  struct Case {
+    std::string what;
+    std::function<void(VgaState&, BlinkPhase&)> apply;
+    std::vector<PixelRect> parts;
+    std::function<void(VgaState&)> setUp = [](VgaState&) {};
+    bool redrawAll = false;
+  };
+  constexpr std::uint8_t kBlinkingWhite = 0x8F;
+  const auto twoBlinkingBlocks = [](VgaState& v) { putBlock(v, 11, 40, kBlinkingWhite), putBlock(v, 19, 60, kBlinkingWhite); };
+  const Case cases[] = {
+      {"nothing", [](VgaState&, BlinkPhase&) {}, {}},
+      {"the blink phase: the cursor on row 0, blinking blocks on rows 11 and 19",
+       [](VgaState&, BlinkPhase& p) { p = {false, false}; },
+       {{27, 13, 9, 2}, {40 * 9, 11 * 16, 9, 16}, {60 * 9, 19 * 16, 9, 16}}, twoBlinkingBlocks},
+      {"the cursor's phase alone, the same screen", [](VgaState&, BlinkPhase& p) { p = {true, false}; },
+       {{27, 13, 9, 2}}, twoBlinkingBlocks},
+      {"the cursor a row down: one rectangle from its old lines to its new",
+       [](VgaState& v, BlinkPhase&) { v.cursorRow = 1; }, {{27, 13, 9, 18}}},
+      {"blocks on rows 5 and 6, a column apart: one rectangle",
+       [](VgaState& v, BlinkPhase&) { putBlock(v, 5, 10, 0x0F), putBlock(v, 6, 11, 0x0F); },
+       {{90, 80, 18, 32}}},
+      {"blocks on rows 5 and 7 of one column: one rectangle",
+       [](VgaState& v, BlinkPhase&) { putBlock(v, 5, 10, 0x0F), putBlock(v, 7, 10, 0x0F); },
+       {{90, 80, 9, 48}}},
+      {"blocks on rows 5 and 7, a column apart: the rectangle holding both would show twice their pixels",
+       [](VgaState& v, BlinkPhase&) { putBlock(v, 5, 10, 0x0F), putBlock(v, 7, 11, 0x0F); },
+       {{90, 80, 9, 16}, {99, 112, 9, 16}}},
+      {"blocks on rows 5 and 7 at the two ends of their rows",
+       [](VgaState& v, BlinkPhase&) { putBlock(v, 5, 0, 0x0F), putBlock(v, 7, 79, 0x0F); },
+       {{0, 80, 9, 16}, {711, 112, 9, 16}}},
+      {"a DAC register: one rectangle, whatever lies between",
+       [](VgaState& v, BlinkPhase&) { v.dac[kTextColourDacIndex[15] * 3 + 1] = 0; }, {{90, 80, 369, 256}},
+       [](VgaState& v) { putBlock(v, 5, 10, 0x0F), putBlock(v, 20, 50, 0x0F); }},
+      {"text to mode 13h", [](VgaState& v, BlinkPhase&) { v.mode = kModeGraphics; }, {{0, 0, 320, 200}}},
+      {"a redraw with nothing changed", [](VgaState&, BlinkPhase&) {}, {{0, 0, 720, 400}}, [](VgaState&) {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto before = std::make_unique<VgaState>();
+    quietTextScreen(*before);
+    c.setUp(*before);
+    const BlinkPhase shownPhase{true, true};
+    auto after = std::make_unique<VgaState>(*before);
+    BlinkPhase phase = shownPhase;
+    c.apply(*after, phase);
+    RgbImage shown;
+    renderScreen(*before, shownPhase, true, shown);
+    RgbImage picture = shown;
+    EXPECT_EQ(drawChangedParts(*after, phase, *before, shownPhase, c.redrawAll, picture, shown), c.parts);
+  }
+}
+
+TEST(ScreenChanges, ManyRunsOfChangedRowsAreJoinedToAFew) {
+  auto before = std::make_unique<VgaState>();
+  quietTextScreen(*before);
+  auto after = std::make_unique<VgaState>(*before);
+  // 13 rows, each changed at an end: joining any two costs most of a row.
+  for (int row = 0; row < kTextRows; row += 2) putBlock(*after, row, row % 4 == 0 ? 0 : 79, 0x0F);
+  RgbImage shown;
+  renderScreen(*before, {}, true, shown);
+  const RgbImage shownBefore = shown;
+  RgbImage picture = shown;
+  const std::vector<PixelRect> parts = drawChangedParts(*after, {}, *before, {}, false, picture, shown);
+  EXPECT_EQ(parts.size(), kMostChangedParts);
+  expectPartsOfTheChanges(parts, shown, shownBefore);
 }
 
 }  // namespace
