@@ -185,13 +185,19 @@ window.addEventListener('keydown', () => {
   });
 });
 </script></body></html>`;
+// The tone from a table of one period (100 frames, 441 Hz), so that the worklet does no more
+// than the magazine's, which copies what it was posted.
 const kFloorTone = `class FloorTone extends AudioWorkletProcessor {
-  constructor() { super(); this.phase = 0; }
+  constructor() {
+    super();
+    this.period = Float32Array.from({ length: 100 }, (_, i) => 0.05 * Math.sin((2 * Math.PI * i) / 100));
+    this.at = 0;
+  }
   process(inputs, outputs) {
     const [left, right] = outputs[0];
     for (let i = 0; i < left.length; ++i) {
-      left[i] = right[i] = 0.05 * Math.sin(this.phase);
-      this.phase += 2 * Math.PI * 440 / sampleRate;
+      left[i] = right[i] = this.period[this.at];
+      this.at = this.at === 99 ? 0 : this.at + 1;
     }
     return true;
   }
