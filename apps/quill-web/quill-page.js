@@ -56,13 +56,14 @@ var Module = (function () {
 
   // The sound: an AudioContext at the magazine's rate, made on the first key
   // or click (browsers start sound only then), playing through the worklet of
-  // quill-sound.js what the host posts.
+  // quill-sound.js what the host posts. 'playback' latency: the browser's audio
+  // threads wake for bigger buffers, less often (the host's lead allows for it).
   const sound = { node: null, context: null, played: -1, stopped: false };
   function startSound() {
     window.removeEventListener('keydown', startSound, true);
     window.removeEventListener('mousedown', startSound, true);
     if (sound.context || sound.stopped) return;
-    const audio = new AudioContext({ sampleRate: kRateHz, latencyHint: 'interactive' });
+    const audio = new AudioContext({ sampleRate: kRateHz, latencyHint: 'playback' });
     sound.context = audio;
     audio.audioWorklet.addModule('quill-sound.js').then(() => {
       if (sound.stopped) return;

@@ -21,7 +21,7 @@ std::uint64_t framesDueAt(std::uint64_t nowUs) {
 }  // namespace
 
 WebAudioOutput::WebAudioOutput(AudioSource& source)
-    : source_(source), block_(static_cast<std::size_t>(kChannels * kBlockFrames)) {}
+    : source_(source), blocks_(static_cast<std::size_t>(kChannels * kBlockFrames * kPostBlocks)) {}
 
 WebAudioOutput::~WebAudioOutput() { pageSoundStop(); }
 
@@ -43,9 +43,13 @@ void WebAudioOutput::keepFed(std::uint64_t nowUs) {
 }
 
 void WebAudioOutput::renderBlock(bool post) {
-  source_.renderAudio(block_.data(), kBlockFrames);
+  std::int16_t* block = blocks_.data() + static_cast<std::size_t>(kChannels * kBlockFrames * blocksHeld_);
+  source_.renderAudio(block, kBlockFrames);
   framesPulled_ += kBlockFrames;
-  if (post) pageSoundPlay(block_.data(), kBlockFrames);
+  if (!post) return;
+  if (++blocksHeld_ < kPostBlocks) return;
+  pageSoundPlay(blocks_.data(), kBlockFrames * kPostBlocks);
+  blocksHeld_ = 0;
 }
 
 }  // namespace quill

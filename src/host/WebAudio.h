@@ -3,12 +3,18 @@
 //
 // The machine's sound is rendered here, on the program's thread (so the
 // driver's parameter block stays in the module's own memory, as with the
-// virtual host), and posted in blocks to the page's audio worklet, which
-// plays them at 44100 Hz and tells how many frames it has played. The
-// blocks are kept kLeadFrames ahead of what has been played, which covers the
-// longest sleep of the host and the browser's late timers. Until the page's
-// sound runs, the sound is pulled as time passes and dropped, as the SDL host
-// does without a device: the music runs on, silent, and with it the levels.
+// virtual host), a block at a time as before, and posted kPostBlocks blocks a
+// message to the page's audio worklet, which plays them at 44100 Hz and tells
+// how many frames it has played. The blocks are rendered kLeadFrames ahead of
+// what has been played, which covers the longest sleep of the host, the
+// browser's late timers, the worklet's report interval and the blocks held
+// for the next message. The page's sound runs with the browser's 'playback'
+// latency (bigger device buffers, fewer wake-ups of the audio threads), whose
+// device latency in Chromium is some 40 ms more than 'interactive''s; the lead
+// is that much shorter than the quarter second it was, so that the sound is
+// heard as long after it is rendered as before. Until the page's sound runs,
+// the sound is pulled as time passes and dropped, as the SDL host does without
+// a device: the music runs on, silent, and with it the levels.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +27,9 @@ namespace quill {
 class WebAudioOutput {
  public:
   static constexpr int kBlockFrames = 1024;
-  static constexpr std::uint64_t kLeadFrames = kAudioRateHz / 4;
+  static constexpr int kPostBlocks = 2;
+  // 210 ms: the quarter second of 'interactive''s latency less the 40 ms 'playback' adds.
+  static constexpr std::uint64_t kLeadFrames = kAudioRateHz * 210 / 1000;
 
   explicit WebAudioOutput(AudioSource& source);
   // Stops the page's sound; once it returns, the source is no longer called.
@@ -40,7 +48,8 @@ class WebAudioOutput {
   std::uint64_t framesPulled_ = 0;
   bool pageSoundRuns_ = false;
   std::uint64_t pulledAtStart_ = 0;  // frames pulled when the page's sound started
-  std::vector<std::int16_t> block_;
+  std::vector<std::int16_t> blocks_;  // kPostBlocks blocks, the first blocksHeld_ rendered
+  int blocksHeld_ = 0;
 };
 
 }  // namespace quill
