@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 namespace quill {
 namespace {
@@ -10,8 +11,17 @@ constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ull;
 constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
 constexpr int kFadedRegisters = 64;
 
+// FNV-1a over 64-bit words (the byte counts hashed are multiples of 8): a
+// checksum a frame, 67 times a second in the menu, at an eighth of the
+// byte-wise cost.
 std::uint64_t fnv(std::uint64_t hash, const std::uint8_t* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * kFnvPrime;
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= count; i += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + i, sizeof word);
+    hash = (hash ^ word) * kFnvPrime;
+  }
+  for (; i < count; ++i) hash = (hash ^ bytes[i]) * kFnvPrime;
   return hash;
 }
 
