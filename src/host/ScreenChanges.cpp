@@ -273,4 +273,9 @@ std::uint64_t nextBlinkChangeUs(std::uint64_t timeUs) {
   return changedUs;
 }
 
+std::uint64_t frameAfter(std::uint64_t dueUs, std::uint64_t presentedUs) {
+  const std::uint64_t nextUs = dueUs + kVgaFrameIntervalUs;
+  return nextUs > presentedUs ? nextUs : presentedUs + kVgaFrameIntervalUs;
+}
+
 }  // namespace quill

@@ -56,6 +56,11 @@ void rememberShown(const VgaState& now, VgaState& shown);
 // The first microsecond after timeUs at which the blink phase differs.
 std::uint64_t nextBlinkChangeUs(std::uint64_t timeUs);
 
+// When the frame after one due at dueUs and presented at presentedUs falls
+// due: a VGA frame after dueUs, or after presentedUs when that time has
+// already passed by then (the cadence kept unless a whole frame was missed).
+std::uint64_t frameAfter(std::uint64_t dueUs, std::uint64_t presentedUs);
+
 // Copies `rows` of one picture to another of its size, or all of it to one
 // of another size.
 void copyRows(const RgbImage& from, const std::vector<RowSpan>& rows, RgbImage& to);

@@ -303,8 +303,7 @@ void SdlHost::presentIfDue() {
 
 void SdlHost::presentFrame(std::uint64_t timeUs) {
   present(timeUs);
-  nextFrameUs_ += kFrameIntervalUs;
-  if (nextFrameUs_ <= timeUs) nextFrameUs_ = timeUs + kFrameIntervalUs;
+  nextFrameUs_ = frameAfter(nextFrameUs_, timeUs);
 }
 
 void SdlHost::present(std::uint64_t timeUs) {

@@ -167,8 +167,7 @@ void WebHost::presentIfDue() {
 
 void WebHost::presentFrame(std::uint64_t timeUs) {
   present(timeUs);
-  nextFrameUs_ += kFrameIntervalUs;
-  if (nextFrameUs_ <= timeUs) nextFrameUs_ = timeUs + kFrameIntervalUs;
+  nextFrameUs_ = frameAfter(nextFrameUs_, timeUs);
 }
 
 void WebHost::present(std::uint64_t timeUs) {
