@@ -31,19 +31,21 @@ std::uint32_t toScreen(std::uint32_t rgb, ChannelShifts shifts) {
          shifts.opaque;
 }
 
-// The taps from `first` to `last` (inclusive) that read any of [from, to).
+// The picture pixels a tap reads lie in [lowest, highest]: one, or two
+// neighbours. Along a side both bounds never decrease.
+int lowestRead(const ScaleTap& tap) { return tap.first; }
+int highestRead(const ScaleTap& tap) { return tap.weight != 0 ? tap.second : tap.first; }
+
+// The taps from `first` to `last` (inclusive) that read any of [from, to),
+// or -1, -1: those whose highest read reaches `from` and whose lowest lies
+// before `to`, a run found by two binary searches.
 std::pair<int, int> tapsReading(const std::vector<ScaleTap>& taps, int from, int to) {
-  int first = -1;
-  int last = -1;
-  for (int i = 0; i < static_cast<int>(taps.size()); ++i) {
-    const ScaleTap& tap = taps[static_cast<std::size_t>(i)];
-    const bool reads = (tap.first >= from && tap.first < to) ||
-                       (tap.weight != 0 && tap.second >= from && tap.second < to);
-    if (!reads) continue;
-    if (first < 0) first = i;
-    last = i;
-  }
-  return {first, last};
+  const auto begin = std::partition_point(taps.begin(), taps.end(),
+                                          [from](const ScaleTap& tap) { return highestRead(tap) < from; });
+  const auto end = std::partition_point(begin, taps.end(),
+                                        [to](const ScaleTap& tap) { return lowestRead(tap) < to; });
+  if (begin == end) return {-1, -1};
+  return {static_cast<int>(begin - taps.begin()), static_cast<int>(end - taps.begin()) - 1};
 }
 
 }  // namespace
