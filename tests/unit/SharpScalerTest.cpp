@@ -14,7 +14,6 @@ namespace {
 struct Span {
   int first = -1;
   int last = -1;
-  friend bool operator==(const Span&, const Span&) = default;
 };
 
 // The taps that read any of [from, to), looked at one by one.
@@ -49,19 +48,21 @@ TEST(SharpScaler, TheViewRectangleOfAChangeHoldsJustTheTapsThatReadIt) {
     scaler.prepare(size.pictureWidth, size.pictureHeight, size.viewWidth, size.viewHeight);
     const auto columns = sharpScaleTaps(size.pictureWidth, wholeFactorFor(size.pictureWidth, size.viewWidth), size.viewWidth);
     const auto rows = sharpScaleTaps(size.pictureHeight, wholeFactorFor(size.pictureHeight, size.viewHeight), size.viewHeight);
-    // Every single column and row, and spans of a few lengths from each.
+    // Every column and every row, alone and in spans of a few lengths from each.
     for (const int length : {1, 2, 7, 32}) {
-      for (int at = 0; at + length <= std::min(size.pictureWidth, size.pictureHeight); ++at) {
-        const PixelRect changed{at, at, length, length};
-        const Span across = tapsReadingDirectly(columns, at, at + length);
-        const Span down = tapsReadingDirectly(rows, at, at + length);
+      for (int at = 0; at + length <= std::max(size.pictureWidth, size.pictureHeight); ++at) {
+        const int x = std::min(at, size.pictureWidth - length);
+        const int y = std::min(at, size.pictureHeight - length);
+        const PixelRect changed{x, y, length, length};
+        const Span across = tapsReadingDirectly(columns, x, x + length);
+        const Span down = tapsReadingDirectly(rows, y, y + length);
         // A picture pixel that no screen pixel reads (the view smaller) shows nowhere.
         const PixelRect expected = across.first < 0 || down.first < 0
                                        ? PixelRect{}
                                        : PixelRect{across.first, down.first, across.last - across.first + 1,
                                                    down.last - down.first + 1};
         ASSERT_EQ(scaler.viewRectShowing(changed), expected)
-            << "change at " << at << ", " << length << " wide, in " << size.pictureWidth << "x" << size.pictureHeight
+            << "change at (" << x << ", " << y << "), " << length << " wide, in " << size.pictureWidth << "x" << size.pictureHeight
             << " shown at " << size.viewWidth << "x" << size.viewHeight;
       }
     }
