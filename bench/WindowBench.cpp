@@ -78,7 +78,7 @@ struct WindowPixels {
   // than the row above: those are blended, the others copied.
   int blendedRows(int pictureHeight) const {
     const std::vector<ScaleTap> rows =
-        sharpScaleTaps(pictureHeight, prescaleFactor(pictureHeight, view.height), view.height);
+        sharpScaleTaps(pictureHeight, wholeFactor(pictureHeight, view.height), view.height);
     int blended = 1;
     for (std::size_t y = 1; y < rows.size(); ++y) {
       const ScaleTap& a = rows[y - 1];

@@ -182,11 +182,6 @@ DriverPosition driverPositionAt(double outputX, double outputY, ViewRect view) {
   return {std::clamp(x, 0, kDriverWidth - 1), std::clamp(y, 0, kDriverHeight - 1)};
 }
 
-int prescaleFactor(int pictureSize, int viewSize) {
-  if (pictureSize <= 0) return 1;
-  return std::max(1, (viewSize + pictureSize - 1) / pictureSize);
-}
-
 WindowEvents::WindowEvents(SDL_Window* window) {
 #ifdef QUILL_HOST_X11
   SDL_SysWMinfo info;
@@ -254,8 +249,8 @@ void renderSharp(SDL_Renderer* renderer, SharpTextures& textures, const RgbImage
   SDL_GetRendererInfo(renderer, &info);
   const int maxWidth = info.max_texture_width > 0 ? info.max_texture_width : 4096;
   const int maxHeight = info.max_texture_height > 0 ? info.max_texture_height : 4096;
-  const int factorX = std::min(prescaleFactor(picture.width, view.width), maxWidth / picture.width);
-  const int factorY = std::min(prescaleFactor(picture.height, view.height), maxHeight / picture.height);
+  const int factorX = std::min(wholeFactor(picture.width, view.width), maxWidth / picture.width);
+  const int factorY = std::min(wholeFactor(picture.height, view.height), maxHeight / picture.height);
 
   SDL_Texture* shown = textures.picture;
   SDL_SetTextureScaleMode(textures.picture, SDL_ScaleModeNearest);

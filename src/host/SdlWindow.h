@@ -56,10 +56,6 @@ struct DriverPosition {
 // screen is shown in `view`; points outside the view go to the nearest edge.
 DriverPosition driverPositionAt(double outputX, double outputY, ViewRect view);
 
-// The whole factor a picture side of pictureSize is enlarged by before it is
-// scaled smoothly to viewSize: the smallest that reaches viewSize, at least 1.
-int prescaleFactor(int pictureSize, int viewSize);
-
 // The renderer's textures for the sharp scale: the picture, and the picture
 // enlarged by whole factors.
 struct SharpTextures {

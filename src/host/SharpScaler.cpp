@@ -11,11 +11,6 @@ constexpr int kWeightBits = 7;
 constexpr int kWeightOne = 1 << kWeightBits;
 constexpr std::int64_t kHalf = std::int64_t{1} << (kFractionBits - 1);
 
-// The smallest whole factor that enlarges pictureSize to at least viewSize.
-int wholeFactor(int pictureSize, int viewSize) {
-  return std::max(1, (viewSize + pictureSize - 1) / pictureSize);
-}
-
 // a and b mixed per 8-bit channel, b weighing weight/128 (rounded down).
 std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
   if (weight == 0) return a;
@@ -49,6 +44,11 @@ std::pair<int, int> tapsReading(const std::vector<ScaleTap>& taps, int from, int
 }
 
 }  // namespace
+
+int wholeFactor(int pictureSize, int viewSize) {
+  if (pictureSize <= 0) return 1;
+  return std::max(1, (viewSize + pictureSize - 1) / pictureSize);
+}
 
 PixelRect unite(PixelRect a, PixelRect b) {
   if (a.empty()) return b;

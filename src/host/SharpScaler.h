@@ -38,6 +38,10 @@ struct ScaleTap {
   int weight = 0;
 };
 
+// The whole factor a picture side of pictureSize is enlarged by before it is
+// scaled smoothly to viewSize: the smallest that reaches viewSize, at least 1.
+int wholeFactor(int pictureSize, int viewSize);
+
 // The taps of one side: pictureSize picture pixels enlarged by `factor` and
 // then scaled smoothly to viewSize screen pixels.
 std::vector<ScaleTap> sharpScaleTaps(int pictureSize, int factor, int viewSize);

@@ -3,7 +3,7 @@
 //
 // The machine's sound is rendered here, on the program's thread (so the
 // driver's parameter block stays in the module's own memory, as with the
-// virtual host), a block at a time as before, and posted kPostBlocks blocks a
+// virtual host), a block at a time, and posted kPostBlocks blocks a
 // message to the page's audio worklet, which plays them at 44100 Hz and tells
 // how many frames it has played. The blocks are rendered kLeadFrames ahead of
 // what has been played, which covers the longest sleep of the host, the
@@ -11,8 +11,8 @@
 // for the next message. The page's sound runs with the browser's 'playback'
 // latency (bigger device buffers, fewer wake-ups of the audio threads), whose
 // device latency in Chromium is some 40 ms more than 'interactive''s; the lead
-// is that much shorter than the quarter second it was, so that the sound is
-// heard as long after it is rendered as before. Until the page's sound runs,
+// is that much less than a quarter second, so that the sound is heard about a
+// quarter second after it is rendered. Until the page's sound runs,
 // the sound is pulled as time passes and dropped, as the SDL host does without
 // a device: the music runs on, silent, and with it the levels.
 #pragma once

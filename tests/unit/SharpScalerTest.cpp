@@ -29,8 +29,6 @@ Span tapsReadingDirectly(const std::vector<ScaleTap>& taps, int from, int to) {
   return span;
 }
 
-int wholeFactorFor(int pictureSize, int viewSize) { return std::max(1, (viewSize + pictureSize - 1) / pictureSize); }
-
 TEST(SharpScaler, TheViewRectangleOfAChangeHoldsJustTheTapsThatReadIt) {
   struct Size {
     int pictureWidth, pictureHeight, viewWidth, viewHeight;
@@ -46,8 +44,8 @@ TEST(SharpScaler, TheViewRectangleOfAChangeHoldsJustTheTapsThatReadIt) {
   for (const Size& size : sizes) {
     SharpScaler scaler;
     scaler.prepare(size.pictureWidth, size.pictureHeight, size.viewWidth, size.viewHeight);
-    const auto columns = sharpScaleTaps(size.pictureWidth, wholeFactorFor(size.pictureWidth, size.viewWidth), size.viewWidth);
-    const auto rows = sharpScaleTaps(size.pictureHeight, wholeFactorFor(size.pictureHeight, size.viewHeight), size.viewHeight);
+    const auto columns = sharpScaleTaps(size.pictureWidth, wholeFactor(size.pictureWidth, size.viewWidth), size.viewWidth);
+    const auto rows = sharpScaleTaps(size.pictureHeight, wholeFactor(size.pictureHeight, size.viewHeight), size.viewHeight);
     // Every column and every row, alone and in spans of a few lengths from each.
     for (const int length : {1, 2, 7, 32}) {
       for (int at = 0; at + length <= std::max(size.pictureWidth, size.pictureHeight); ++at) {

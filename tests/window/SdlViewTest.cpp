@@ -72,7 +72,7 @@ TEST(SdlView, PrescaleReachesTheShownSizeWithTheSmallestWholeFactor) {
       {320, 3840, 12},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(prescaleFactor(c.picture, c.view), c.factor) << c.picture << " to " << c.view;
+    EXPECT_EQ(wholeFactor(c.picture, c.view), c.factor) << c.picture << " to " << c.view;
   }
 }
 
