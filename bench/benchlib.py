@@ -82,6 +82,19 @@ def run_seconds(pid, tid=None):
     return total_ns / 1e9
 
 
+def times_run(pid):
+    """How many times the scheduler has put the process's threads on a processor
+    (schedstat's third field, summed): each wake-up is one."""
+    total = 0
+    for thread in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{thread}/schedstat") as schedstat:
+                total += int(schedstat.read().split()[2])
+        except FileNotFoundError:
+            pass
+    return total
+
+
 def threads(pid):
     """{thread id: thread name} of a running process."""
     names = {}

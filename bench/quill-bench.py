@@ -46,7 +46,7 @@ import tempfile
 import time
 
 from benchlib import (BenchError, json_lines, memory_kib, run_seconds, spread, start_xvfb, stop,
-                      threads)
+                      threads, times_run)
 
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PARTS = ("session", "start", "delay", "audio", "runner", "micro")
@@ -193,7 +193,7 @@ class Session:
         tid = self.audio_tid()
         return {"t": time.monotonic(), "quill": run_seconds(self.process.pid),
                 "audio": run_seconds(self.process.pid, tid) if tid else 0.0,
-                "xvfb": run_seconds(self.bench.xvfb.pid)}
+                "xvfb": run_seconds(self.bench.xvfb.pid), "runs": times_run(self.process.pid)}
 
     def measure_cpu(self, seconds=None, until=None):
         """Percent of one core over a stretch: the program, its audio thread, the X server, and
@@ -224,6 +224,7 @@ def cpu_shares(before, after):
     wall = after["t"] - before["t"]
     shares = {part: 100 * (after[part] - before[part]) / wall for part in ("quill", "audio", "xvfb")}
     shares["total"] = shares["quill"] + shares["xvfb"]
+    shares["wakeups"] = (after["runs"] - before["runs"]) / wall
     return shares
 
 
@@ -598,7 +599,8 @@ CPU_STATES = (("title3000", "title's 3000 ms pause (whole)"), ("title2000", "tit
 ROWS = (
     [row for state, label in CPU_STATES for row in (
         (f"cpu.{state}", f"CPU {label}: quill + X server"), (f"cpu.{state}.quill", "  quill's process"),
-        (f"cpu.{state}.audio", "    of which its audio thread"), (f"cpu.{state}.xvfb", "  the X server"))]
+        (f"cpu.{state}.audio", "    of which its audio thread"),
+        (f"cpu.{state}.wakeups", "    its threads' wake-ups a second"), (f"cpu.{state}.xvfb", "  the X server"))]
     + [("memory.peak_kib", "memory: peak RSS over the session"),
        ("memory.growth_kib", "memory: RSS growth, 1st to last visit (worst section)"),
        ("memory.first_visit_kib", "  RSS after its 1st visit"), ("memory.last_visit_kib", "  RSS after its last visit"),
@@ -654,7 +656,7 @@ class Bench:
         for key, value in figures.items():
             if key.startswith("cpu."):
                 for part, share in value.items():
-                    self.add(key if part == "total" else f"{key}.{part}", share, "%")
+                    self.add(key if part == "total" else f"{key}.{part}", share, "/s" if part == "wakeups" else "%")
             elif key.startswith("keys."):
                 self.add(key + ".median", value["median"], "ms")
                 self.add(key + ".p99", value["p99"], "ms")

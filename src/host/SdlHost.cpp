@@ -176,12 +176,17 @@ void SdlHost::waitUntil(std::uint64_t deadlineUs) {
     pumpEvents();
     const std::uint64_t now = nowUs();
     if (now >= deadlineUs) return;
-    const std::uint64_t frameUs = nextFrameWantedUs(now);
-    if (now >= frameUs) {
+    const FrameWanted frame = nextFrameWanted(now);
+    const std::uint64_t frameUs = frame.dueUs;
+    // A changed screen whose frame falls within the wait is shown at once:
+    // it cannot change before the deadline, so the frame would show the same,
+    // later and with a wake-up of its own.
+    if (now >= frameUs || (frame.screenChanged && frameUs < deadlineUs)) {
       // A frame that would make the deadline late waits for the next wait,
       // unless it is a whole frame late already.
       const bool fits = now + presentCostUs_ + kSpinUs < deadlineUs;
-      if (fits || now - frameUs >= kFrameIntervalUs) {
+      const bool frameLate = now >= frameUs && now - frameUs >= kFrameIntervalUs;
+      if (fits || frameLate) {
         presentFrame(now);
         continue;
       }
@@ -204,7 +209,7 @@ void SdlHost::waitForInput() {
       return;
     }
     const std::uint64_t now = nowUs();
-    const std::uint64_t frameUs = nextFrameWantedUs(now);
+    const std::uint64_t frameUs = nextFrameWanted(now).dueUs;
     if (now >= frameUs) {
       presentFrame(now);
       continue;
@@ -245,11 +250,11 @@ std::uint64_t SdlHost::nextOwnEventUs() const {
   return std::min(typematic_.nextRepeatUs().value_or(kNever), titleBackUs_.value_or(kNever));
 }
 
-std::uint64_t SdlHost::nextFrameWantedUs(std::uint64_t timeUs) const {
-  if (!screen_ || windowClosed_ || offScreen_) return kNever;
-  if (redrawNeeded_ || !shownStateIsCurrent(blinkPhaseAt(timeUs))) return nextFrameUs_;
-  if (screen_->mode == kModeGraphics) return kNever;
-  return std::max(nextFrameUs_, nextBlinkChangeUs(timeUs));
+SdlHost::FrameWanted SdlHost::nextFrameWanted(std::uint64_t timeUs) const {
+  if (!screen_ || windowClosed_ || offScreen_) return {kNever, false};
+  if (redrawNeeded_ || !shownStateIsCurrent(blinkPhaseAt(timeUs))) return {nextFrameUs_, true};
+  if (screen_->mode == kModeGraphics) return {kNever, false};
+  return {std::max(nextFrameUs_, nextBlinkChangeUs(timeUs)), false};
 }
 
 void SdlHost::sleepUntil(std::uint64_t targetUs, bool onTime) {
@@ -575,7 +580,7 @@ void SdlHost::programEnded(int /*status*/) {
     }
     restoreTitleWhenDue();
     const std::uint64_t now = nowUs();
-    const std::uint64_t wakeUs = std::min(nextFrameWantedUs(now), titleBackUs_.value_or(kNever));
+    const std::uint64_t wakeUs = std::min(nextFrameWanted(now).dueUs, titleBackUs_.value_or(kNever));
     if (wakeUs > now) sleepUntil(wakeUs, false);
   }
 }

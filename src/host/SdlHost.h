@@ -8,7 +8,9 @@
 // short spin for the last fraction.
 // Waits deliver input and present frames, at most at the VGA's frame rate
 // and only when the picture changes (the blink included), drawing, scaling
-// and sending only the part that changed; a frame that would make a wait's
+// and sending only the part that changed. A timed wait shows a changed
+// screen at once when its frame falls due before the deadline (the screen
+// cannot change while the program waits); a frame that would make a wait's
 // deadline late is left to a later wait, up to a frame. A program that keeps polling
 // without finding anything sleeps until the next frame or input event every
 // kEmptyPollsBeforeYield polls. The keyboard's own typematic repeat replaces
@@ -117,8 +119,13 @@ class SdlHost final : public Host {
   // The next time a poll's yield wakes up for: a frame or a typematic repeat.
   std::uint64_t nextWakeUs() const;
   // When the next frame is worth presenting: when the pace allows, if the
-  // screen differs from what is shown; else when the blink phase changes.
-  std::uint64_t nextFrameWantedUs(std::uint64_t timeUs) const;
+  // screen (or its blink phase at timeUs) differs from what is shown; else
+  // when the blink phase changes.
+  struct FrameWanted {
+    std::uint64_t dueUs;
+    bool screenChanged;  // at timeUs
+  };
+  FrameWanted nextFrameWanted(std::uint64_t timeUs) const;
   // Sleeps until the next frame or the next input event.
   void yieldToFrameOrInput();
   // Presents a frame when one is due.
