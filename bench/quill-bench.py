@@ -12,8 +12,9 @@ the median of N runs (default 3; --quick: 1) with its min and max:
 
   session   N sessions of the real program, each a whole visit led through the
             window's trace (QUILL_TRACE) and records (QUILL_PRESENT_RECORD,
-            QUILL_INPUT_RECORD, QUILL_AUDIO_RECORD): the CPU (a share of one
-            core: the process with its audio thread, and the X server's share)
+            QUILL_INPUT_RECORD, QUILL_AUDIO_RECORD; kept in /dev/shm where it
+            can be written): the CPU (a share of one core: the process with its
+            audio thread, and the X server's share, and its threads' wake-ups)
             in each state; key to picture in the menu and on a page; the fades,
             the menu's passes and the farewell's music fade from the trace;
             peak memory, and every section visited ten times in a row (RSS
@@ -800,7 +801,11 @@ def main():
             print(f"quill-bench.py: {tool} is missing (scripts/dev.sh setup installs it)", file=sys.stderr)
             return 69
     began = time.monotonic()
-    with tempfile.TemporaryDirectory() as work:
+    # The trace and records in memory where there is a tmpfs: written to a disk's file
+    # system, each flushed line also updates the file's times in its journal, a cost
+    # of the measuring that a reader's run does not have (0.05-0.1 points in the farewell).
+    memory = "/dev/shm" if os.access("/dev/shm", os.W_OK) else None
+    with tempfile.TemporaryDirectory(dir=memory) as work:
         try:
             bench = Bench(arguments, work)
         except BenchError as error:
