@@ -13,7 +13,9 @@ constexpr std::int64_t kHalf = std::int64_t{1} << (kFractionBits - 1);
 
 // a and b mixed per 8-bit channel, b weighing weight/128 (rounded down).
 std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
-  if (weight == 0) return a;
+  // Most neighbours on a screen are the same colour (paper, a picture's flat
+  // areas): a blend of a colour with itself is that colour.
+  if (weight == 0 || a == b) return a;
   const auto w1 = static_cast<std::uint32_t>(weight);
   const std::uint32_t w0 = kWeightOne - w1;
   const std::uint32_t redBlue = (((a & 0xFF00FF) * w0 + (b & 0xFF00FF) * w1) >> kWeightBits) & 0xFF00FF;
