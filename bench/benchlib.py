@@ -82,17 +82,19 @@ def run_seconds(pid, tid=None):
     return total_ns / 1e9
 
 
-def times_run(pid):
-    """How many times the scheduler has put the process's threads on a processor
-    (schedstat's third field, summed): each wake-up is one."""
-    total = 0
+def thread_times(pid):
+    """{thread id: (seconds on a processor, times put on one)} of a running process's
+    threads, from schedstat (its third field counts the times a thread ran: each
+    wake-up is one)."""
+    times = {}
     for thread in os.listdir(f"/proc/{pid}/task"):
         try:
             with open(f"/proc/{pid}/task/{thread}/schedstat") as schedstat:
-                total += int(schedstat.read().split()[2])
+                fields = schedstat.read().split()
+            times[int(thread)] = (int(fields[0]) / 1e9, int(fields[2]))
         except FileNotFoundError:
             pass
-    return total
+    return times
 
 
 def threads(pid):

@@ -47,7 +47,7 @@ import tempfile
 import time
 
 from benchlib import (BenchError, json_lines, memory_kib, run_seconds, spread, start_xvfb, stop,
-                      threads, times_run)
+                      thread_times, threads)
 
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PARTS = ("session", "start", "delay", "audio", "runner", "micro")
@@ -191,10 +191,8 @@ class Session:
         return None
 
     def cpu_sample(self):
-        tid = self.audio_tid()
-        return {"t": time.monotonic(), "quill": run_seconds(self.process.pid),
-                "audio": run_seconds(self.process.pid, tid) if tid else 0.0,
-                "xvfb": run_seconds(self.bench.xvfb.pid), "runs": times_run(self.process.pid)}
+        return {"t": time.monotonic(), "threads": thread_times(self.process.pid), "audio_tid": self.audio_tid(),
+                "xvfb": run_seconds(self.bench.xvfb.pid)}
 
     def measure_cpu(self, seconds=None, until=None):
         """Percent of one core over a stretch: the program, its audio thread, the X server, and
@@ -219,13 +217,25 @@ class Session:
         stop(self.process)
 
 
-def cpu_shares(before, after):
+def cpu_shares(before, after, seen=None):
     """Percent of one core between two samples: the program, its audio thread, the X server,
-    and the program and the X server together."""
+    and the program and the X server together; and the program's wake-ups a second. A thread
+    that ended between them (the audio thread, closed at the program's end) counts up to when
+    it was last seen: `seen`, {thread id: its times} as the samples between last read them."""
     wall = after["t"] - before["t"]
-    shares = {part: 100 * (after[part] - before[part]) / wall for part in ("quill", "audio", "xvfb")}
+
+    def last_seen(tid):
+        return after["threads"].get(tid) or (seen or {}).get(tid) or before["threads"].get(tid, (0.0, 0))
+
+    def grown(tids, field):
+        return sum(last_seen(tid)[field] - before["threads"].get(tid, (0.0, 0))[field] for tid in tids)
+
+    every = set(before["threads"]) | set(after["threads"])
+    audio = [before["audio_tid"]] if before["audio_tid"] else []
+    shares = {"quill": 100 * grown(every, 0) / wall, "audio": 100 * grown(audio, 0) / wall,
+              "xvfb": 100 * (after["xvfb"] - before["xvfb"]) / wall}
     shares["total"] = shares["quill"] + shares["xvfb"]
-    shares["wakeups"] = (after["runs"] - before["runs"]) / wall
+    shares["wakeups"] = grown(every, 1) / wall
     return shares
 
 
@@ -461,8 +471,16 @@ class SessionRun:
         before = self.s.cpu_sample()
         self.s.key("Escape")
         start = self.s.wait_op("the farewell", "readKeyCode", test=lambda e: e.get("result") == KEY_ESC)
-        end = self.s.wait_op("the program's end", "endProgram")
-        self.figures["cpu.farewell"] = cpu_shares(before, self.s.cpu_sample())
+        # The audio thread ends soon after the program: its time is read as the end is waited for.
+        seen = {}
+
+        def ended():
+            seen.update(thread_times(self.s.process.pid))
+            return find(self.s.trace.entries, start, "endProgram")
+
+        end = self.s.wait("the program's end", ended)
+        self.s.mark = end + 1
+        self.figures["cpu.farewell"] = cpu_shares(before, self.s.cpu_sample(), seen)
         trace = self.s.trace.entries
         volume = find(trace, start, "driverSetVolume", [64])
         stop_at = find(trace, start, "driverStop")
