@@ -13,17 +13,10 @@
 #include "host/SdlHost.h"
 #include "host/VgaState.h"
 #include "support/CountingAudioSource.h"
+#include "support/NoInput.h"
 
 namespace quill {
 namespace {
-
-class NoInput final : public MachineInput {
- public:
-  void keyboardEvent(PcKey, bool) override {}
-  void mouseMoved(int, int) override {}
-  void mouseButtons(std::uint8_t) override {}
-  void closeRequested() override {}
-};
 
 // The open output device's id (SDL numbers them from 1), or 0.
 SDL_AudioDeviceID playingDevice() {
