@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include "host/PresentRecord.h"
-#include "host/ScreenChanges.h"
 #include "host/SdlHost.h"
 #include "host/VgaState.h"
 #include "support/CountingAudioSource.h"
