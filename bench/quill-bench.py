@@ -5,7 +5,7 @@
 
 QUILL is the built magazine (default: build/apps/quill of this tree; the other
 programs are taken from the same build: apps/quill-replay, bench/quill_bench,
-bench/quill_delay_bench). Everything runs on a private Xvfb with SDL's dummy
+bench/quill_delay_bench, bench/quill_wake_bench). Everything runs on a private Xvfb with SDL's dummy
 audio driver (this machine has no sound device: the dummy driver's thread asks
 for sound on the device's schedule); keys come from xdotool. Every figure is
 the median of N runs (default 3; --quick: 1) with its min and max:
@@ -18,7 +18,9 @@ the median of N runs (default 3; --quick: 1) with its min and max:
             in each state; key to picture in the menu and on a page; the fades,
             the menu's passes and the farewell's music fade from the trace;
             peak memory, and every section visited ten times in a row (RSS
-            after the first visit and after the tenth)
+            after the first visit and after the tenth); before each, what a
+            bare wake-up costs the machine (quill_wake_bench: a thread that only
+            sleeps 10 ms at a time), the floor under every waiting state's CPU
   start     process start to the first presented frame, 10 starts a run
   delay     the host's waits against their length (quill_delay_bench)
   audio     underruns and the audio thread's CPU over ten minutes on a page
@@ -73,6 +75,7 @@ class Durations:
         self.state_s = 3.0 if quick else 20.0
         self.presses = 20 if quick else 200
         self.visits = 2 if quick else 10
+        self.wake_s = 2.0 if quick else 5.0
         self.starts = 3 if quick else 10
         self.audio_s = 5.0 if quick else 600.0
 
@@ -508,6 +511,15 @@ def measure_starts(bench):
     return times
 
 
+def measure_wake_floor(bench):
+    """CPU µs of one wake-up of a thread that does nothing but sleep 10 ms at a time."""
+    command = [bench.program("bench", "quill_wake_bench"), "--hz", "100", "--seconds", str(bench.durations.wake_s)]
+    done = subprocess.run(command, capture_output=True, text=True, timeout=60)
+    if done.returncode != 0:
+        raise BenchError(f"quill_wake_bench ended with status {done.returncode}: {done.stderr.strip()}")
+    return json.loads(done.stdout)["us_per_wakeup"]
+
+
 def measure_delays(bench):
     command = [bench.program("bench", "quill_delay_bench")] + (["--quick"] if bench.durations.quick else [])
     done = subprocess.run(command, capture_output=True, text=True, timeout=600,
@@ -619,8 +631,10 @@ ROWS = (
     [row for state, label in CPU_STATES for row in (
         (f"cpu.{state}", f"CPU {label}: quill + X server"), (f"cpu.{state}.quill", "  quill's process"),
         (f"cpu.{state}.audio", "    of which its audio thread"),
-        (f"cpu.{state}.wakeups", "    its threads' wake-ups a second"), (f"cpu.{state}.xvfb", "  the X server"))]
-    + [("memory.peak_kib", "memory: peak RSS over the session"),
+        (f"cpu.{state}.wakeups", "    its threads' wake-ups a second"),
+        (f"cpu.{state}.floor", "    those wake-ups at a bare wake-up's cost"), (f"cpu.{state}.xvfb", "  the X server"))]
+    + [("machine.wakeup_us", "machine: CPU of a bare wake-up (100 a second)"),
+       ("memory.peak_kib", "memory: peak RSS over the session"),
        ("memory.growth_kib", "memory: RSS growth, 1st to last visit (worst section)"),
        ("memory.first_visit_kib", "  RSS after its 1st visit"), ("memory.last_visit_kib", "  RSS after its last visit"),
        ("start_ms", "start: launch to first presented frame"),
@@ -696,7 +710,14 @@ class Bench:
     def measure(self):
         for self.run in range(1, self.runs + 1):
             if "session" in self.parts:
-                self.session_figures(SessionRun(self, self.run).run())
+                wakeup_us = measure_wake_floor(self)
+                self.add("machine.wakeup_us", wakeup_us, "us")
+                figures = SessionRun(self, self.run).run()
+                for name, shares in figures.items():
+                    if name.startswith("cpu."):
+                        # What the process's wake-ups alone would cost at the bare price.
+                        shares["floor"] = shares["wakeups"] * wakeup_us / 1e4
+                self.session_figures(figures)
             if "start" in self.parts:
                 for value in measure_starts(self):
                     self.add("start_ms", value, "ms")
