@@ -6,6 +6,8 @@ import os
 import signal
 import statistics
 import subprocess
+import threading
+import time
 
 TICKS_PER_S = os.sysconf("SC_CLK_TCK")
 
@@ -41,6 +43,25 @@ def stop(process, grace_s=5):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
+
+
+def run_timed(command, timeout_s, **popen):
+    """Runs command to its end; (exit status, wall seconds from start to end). The end is
+    waited for in one blocking wait (subprocess's own wait with a timeout polls, with
+    sleeps of up to 50 ms, which would add to a short run's time); a run past timeout_s
+    is killed and raises BenchError."""
+    began = time.monotonic()
+    process = subprocess.Popen(command, **popen)
+    watchdog = threading.Timer(timeout_s, process.kill)
+    watchdog.start()
+    try:
+        status = process.wait()
+    finally:
+        watchdog.cancel()
+    wall_s = time.monotonic() - began
+    if wall_s >= timeout_s:
+        raise BenchError(f"{os.path.basename(command[0])} did not end within {timeout_s:.0f} s")
+    return status, wall_s
 
 
 def json_lines(path):

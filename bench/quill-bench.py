@@ -48,7 +48,7 @@ import sys
 import tempfile
 import time
 
-from benchlib import (BenchError, json_lines, memory_kib, run_seconds, spread, start_xvfb, stop,
+from benchlib import (BenchError, json_lines, memory_kib, run_seconds, run_timed, spread, start_xvfb, stop,
                       thread_times, threads)
 
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -569,20 +569,19 @@ def measure_audio(bench):
 def measure_runner(bench):
     replay = bench.program("apps", "quill-replay")
     out = os.path.join(bench.work, f"tour{bench.run}")
-    began = time.monotonic()
-    subprocess.run([replay, os.path.join(HERE, "tests", "tour", "issue-tour.replay"), "--out", out],
-                   check=True, stdout=subprocess.DEVNULL, timeout=600)
-    wall_s = time.monotonic() - began
+    status, wall_s = run_timed([replay, os.path.join(HERE, "tests", "tour", "issue-tour.replay"), "--out", out],
+                               600, stdout=subprocess.DEVNULL)
+    if status != 0:
+        raise BenchError(f"the tour ended with status {status}")
     virtual_ms = max(e["t"] for e in json_lines(os.path.join(out, "trace.jsonl")) if "t" in e)
     script = os.path.join(bench.work, "hour.replay")
     with open(script, "w") as hour:
         hour.write("7000 key n\n7050 key Enter\n")
-    began = time.monotonic()
-    done = subprocess.run([replay, script, "--out", os.path.join(bench.work, "hour"), "--no-trace",
-                           "--until", str(HOUR_MS)], stdout=subprocess.DEVNULL, timeout=3600)
-    if done.returncode != 124:
-        raise BenchError(f"the hour's run ended with status {done.returncode}, not at its time limit")
-    return {"tour_speed": virtual_ms / 1000 / wall_s, "hour_wall_s": time.monotonic() - began}
+    status, hour_wall_s = run_timed([replay, script, "--out", os.path.join(bench.work, "hour"), "--no-trace",
+                                     "--until", str(HOUR_MS)], 3600, stdout=subprocess.DEVNULL)
+    if status != 124:
+        raise BenchError(f"the hour's run ended with status {status}, not at its time limit")
+    return {"tour_speed": virtual_ms / 1000 / wall_s, "hour_wall_s": hour_wall_s}
 
 
 def measure_micro(bench):
