@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/SdlHost.h"
+#include "support/NoInput.h"
 
 namespace {
 
@@ -29,14 +30,6 @@ struct WaitCase {
 
 constexpr WaitCase kCases[] = {
     {1, 200, 40}, {10, 100, 20}, {15, 60, 12}, {20, 60, 12}, {40, 40, 8}, {100, 20, 4}, {3000, 3, 1},
-};
-
-class NoInput final : public quill::MachineInput {
- public:
-  void keyboardEvent(quill::PcKey, bool) override {}
-  void mouseMoved(int, int) override {}
-  void mouseButtons(std::uint8_t) override {}
-  void closeRequested() override {}
 };
 
 class Silence final : public quill::AudioSource {
@@ -64,7 +57,7 @@ quill::VgaState textScreen() {
 int main(int argc, char** argv) try {
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
   quill::SdlHost host(".");
-  NoInput input;
+  quill::NoInput input;
   Silence silence;
   const quill::VgaState screen = textScreen();
   host.attach(input, screen, silence);

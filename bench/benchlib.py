@@ -87,20 +87,11 @@ def cpu_seconds(pid, tid=None):
     return (int(fields[11]) + int(fields[12])) / TICKS_PER_S
 
 
-def run_seconds(pid, tid=None):
-    """Time on a processor from the scheduler's nanosecond count (schedstat):
-    of one thread, or summed over a process's threads (those that have ended
-    are not counted). Finer than cpu_seconds' clock ticks, for short measures."""
-    tids = [tid] if tid is not None else os.listdir(f"/proc/{pid}/task")
-    total_ns = 0
-    for thread in tids:
-        try:
-            with open(f"/proc/{pid}/task/{thread}/schedstat") as schedstat:
-                total_ns += int(schedstat.read().split()[0])
-        except FileNotFoundError:
-            if tid is not None:
-                raise
-    return total_ns / 1e9
+def run_seconds(pid):
+    """A process's time on a processor, summed over its threads from the scheduler's
+    nanosecond count (those that have ended are not counted). Finer than
+    cpu_seconds' clock ticks, for short measures."""
+    return sum(seconds for seconds, _ in thread_times(pid).values())
 
 
 def thread_times(pid):
