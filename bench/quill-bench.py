@@ -20,7 +20,9 @@ the median of N runs (default 3; --quick: 1) with its min and max:
             peak memory, and every section visited ten times in a row (RSS
             after the first visit and after the tenth); before each, what a
             bare wake-up costs the machine (quill_wake_bench: a thread that only
-            sleeps 10 ms at a time), the floor under every waiting state's CPU
+            sleeps 10 ms at a time) and what a bare frame adds to one (a small
+            rectangle put into a window, the X server's time included): each
+            state's wake-ups and frames at those prices are its floor
   start     process start to the first presented frame, 10 starts a run
   delay     the host's waits against their length (quill_delay_bench)
   audio     underruns and the audio thread's CPU over ten minutes on a page
@@ -64,6 +66,8 @@ KEY_DOWN, KEY_UP, KEY_ESC = 336, 328, 27
 SCAN = {"Down": (0x50, True), "Up": (0x48, True), "Return": (0x1C, False), "Escape": (0x01, False),
         "space": (0x39, False), "n": (0x31, False)}
 HOUR_MS = 3_600_000
+# The bare frame of the floor: a rectangle the size of the menu's arrow's change in the window.
+FLOOR_FRAME = "64x64"
 
 
 class Durations:
@@ -195,7 +199,7 @@ class Session:
 
     def cpu_sample(self):
         return {"t": time.monotonic(), "threads": thread_times(self.process.pid), "audio_tid": self.audio_tid(),
-                "xvfb": run_seconds(self.bench.xvfb.pid)}
+                "xvfb": run_seconds(self.bench.xvfb.pid), "frames": len(self.presents.update())}
 
     def measure_cpu(self, seconds=None, until=None):
         """Percent of one core over a stretch: the program, its audio thread, the X server, and
@@ -239,6 +243,7 @@ def cpu_shares(before, after, seen=None):
               "xvfb": 100 * (after["xvfb"] - before["xvfb"]) / wall}
     shares["total"] = shares["quill"] + shares["xvfb"]
     shares["wakeups"] = grown(every, 1) / wall
+    shares["frames"] = (after["frames"] - before["frames"]) / wall
     return shares
 
 
@@ -511,13 +516,29 @@ def measure_starts(bench):
     return times
 
 
-def measure_wake_floor(bench):
-    """CPU µs of one wake-up of a thread that does nothing but sleep 10 ms at a time."""
-    command = [bench.program("bench", "quill_wake_bench"), "--hz", "100", "--seconds", str(bench.durations.wake_s)]
-    done = subprocess.run(command, capture_output=True, text=True, timeout=60)
+def run_wake_bench(bench, *options):
+    command = [bench.program("bench", "quill_wake_bench"), "--hz", "100", "--seconds", str(bench.durations.wake_s),
+               *options]
+    done = subprocess.run(command, capture_output=True, text=True, timeout=60,
+                          env=dict(os.environ, DISPLAY=bench.display))
     if done.returncode != 0:
         raise BenchError(f"quill_wake_bench ended with status {done.returncode}: {done.stderr.strip()}")
-    return json.loads(done.stdout)["us_per_wakeup"]
+    return json.loads(done.stdout)
+
+
+def measure_wake_floor(bench):
+    """CPU µs of one wake-up of a thread that does nothing but sleep 10 ms at a time."""
+    return run_wake_bench(bench)["us_per_wakeup"]
+
+
+def measure_frame_floor(bench, wakeup_us):
+    """CPU µs that a frame adds to a wake-up: a small rectangle put into a window at each of
+    them, the putting thread's time and the X server's, less the bare wake-up's."""
+    xvfb_before = run_seconds(bench.xvfb.pid)
+    done = run_wake_bench(bench, "--frame", FLOOR_FRAME)
+    xvfb_s = run_seconds(bench.xvfb.pid) - xvfb_before
+    frames_us = (done["cpu_pct"] / 100 * done["seconds"] + xvfb_s) * 1e6
+    return max(0.0, frames_us / done["frames"] - wakeup_us)
 
 
 def measure_delays(bench):
@@ -630,9 +651,11 @@ ROWS = (
     [row for state, label in CPU_STATES for row in (
         (f"cpu.{state}", f"CPU {label}: quill + X server"), (f"cpu.{state}.quill", "  quill's process"),
         (f"cpu.{state}.audio", "    of which its audio thread"),
-        (f"cpu.{state}.wakeups", "    its threads' wake-ups a second"),
-        (f"cpu.{state}.floor", "    those wake-ups at a bare wake-up's cost"), (f"cpu.{state}.xvfb", "  the X server"))]
+        (f"cpu.{state}.wakeups", "    its threads' wake-ups a second"), (f"cpu.{state}.frames", "    its frames a second"),
+        (f"cpu.{state}.floor", "  those wake-ups and frames at their bare cost"),
+        (f"cpu.{state}.xvfb", "  the X server"))]
     + [("machine.wakeup_us", "machine: CPU of a bare wake-up (100 a second)"),
+       ("machine.frame_us", f"machine: CPU a bare frame adds (a {FLOOR_FRAME} put, with the X server's)"),
        ("memory.peak_kib", "memory: peak RSS over the session"),
        ("memory.growth_kib", "memory: RSS growth, 1st to last visit (worst section)"),
        ("memory.first_visit_kib", "  RSS after its 1st visit"), ("memory.last_visit_kib", "  RSS after its last visit"),
@@ -688,7 +711,8 @@ class Bench:
         for key, value in figures.items():
             if key.startswith("cpu."):
                 for part, share in value.items():
-                    self.add(key if part == "total" else f"{key}.{part}", share, "/s" if part == "wakeups" else "%")
+                    self.add(key if part == "total" else f"{key}.{part}", share,
+                             "/s" if part in ("wakeups", "frames") else "%")
             elif key.startswith("keys."):
                 self.add(key + ".median", value["median"], "ms")
                 self.add(key + ".p99", value["p99"], "ms")
@@ -710,12 +734,15 @@ class Bench:
         for self.run in range(1, self.runs + 1):
             if "session" in self.parts:
                 wakeup_us = measure_wake_floor(self)
+                frame_us = measure_frame_floor(self, wakeup_us)
                 self.add("machine.wakeup_us", wakeup_us, "us")
+                self.add("machine.frame_us", frame_us, "us")
                 figures = SessionRun(self, self.run).run()
                 for name, shares in figures.items():
                     if name.startswith("cpu."):
-                        # What the process's wake-ups alone would cost at the bare price.
-                        shares["floor"] = shares["wakeups"] * wakeup_us / 1e4
+                        # What the process's wake-ups and the frames it shows alone would cost
+                        # at the bare prices, the X server's share of the frames included.
+                        shares["floor"] = (shares["wakeups"] * wakeup_us + shares["frames"] * frame_us) / 1e4
                 self.session_figures(figures)
             if "start" in self.parts:
                 for value in measure_starts(self):
