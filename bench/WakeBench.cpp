@@ -113,8 +113,10 @@ class FrameSender {
                           static_cast<unsigned>(height), 32, 0);
   }
   ~FrameSender() {
-    image_->data = nullptr;  // the pixels are the vector's
-    XDestroyImage(image_);
+    if (image_) {
+      image_->data = nullptr;  // the pixels are the vector's
+      XDestroyImage(image_);
+    }
     XFreeGC(display_, gc_);
     XDestroyWindow(display_, window_);
   }
