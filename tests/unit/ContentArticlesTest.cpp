@@ -6,6 +6,7 @@
 #include "core/ArticleBuild.h"
 #include "core/ArticleLayout.h"
 #include "core/ArticleText.h"
+#include "core/PageTurns.h"
 #include "core/SourceError.h"
 
 namespace quill::tools {
@@ -101,7 +102,7 @@ TEST(ArticleBuild, StopsABadFileWithTheLineAndTheRule) {
       {"longest line against the layout", "page 1 text 1-2 longest 5 codes -\n",
        "page 1\n|one\n|three \n",
        "art/demo.txt:1: page 1: longest line 6 characters (slot 2) but the layout has 5\n"},
-      {"codes against the layout", "page 1 text 1 longest 4 codes 09\n", "page 1\n|\t\xC2\xA3" "10\n",
+      {"codes against the layout", "page 1 text 1 longest 4 codes 09\n", "page 1\n|\t \xC2\xA3" "1\n",
        "art/demo.txt:1: page 1: codes outside 32..126 09,9C but the layout has 09; 9C first in "
        "slot 1\n"},
       {"pages against the layout",
@@ -117,7 +118,7 @@ TEST(ArticleBuild, StopsABadFileWithTheLineAndTheRule) {
       {"a slot before the first page", "page 1 text 1 longest 1 codes -\n", "|a\npage 1\n|a\n",
        "art/demo.txt:1: a slot before the first 'page N'\n"},
       {"a page out of order", "page 1 text 1 longest 1 codes -\npage 2 text 1 longest 1 codes -\n",
-       "page 1\n|a\npage 3\n|a\n",
+       "page 1\n|x\npage 3\n|a\n",
        "art/demo.txt:3: page 3 where page 2 is due; pages are numbered 1, 2, 3, ... in order\n"},
       {"a page start without its number", "page 1 text 1 longest 1 codes -\n",
        "page 1\n|a\npage one\n",
@@ -154,6 +155,55 @@ TEST(ArticleBuild, NamesMissingFilesAndFilesNoSectionTakes) {
             "art/notes.txt: no section of issue.layout takes this file\n");
   ASSERT_EQ(build.sections.size(), 1u);
   EXPECT_EQ(build.sections[0].name, "first");
+}
+
+// Page 1 ends with `end`, page 2 starts with `start`: what the page turn splits, each split
+// on its own line.
+std::string pageTurnProblems(const std::string& end, const std::string& start) {
+  const ArticleText text =
+      parseArticleText("page 1\n|Opening line.\n|" + end + "\n~\npage 2\n|" + start + "\n");
+  std::string problems;
+  for (const SourceError& split : pageTurnSplits(text)) {
+    problems += describeAt("art/demo.txt", split.line(), split.what()) + "\n";
+  }
+  return problems;
+}
+
+TEST(ArticleText, FindsANameANumberOrAPhraseSplitAtAPageTurn) {
+  struct Case {
+    std::string end, start, expected;
+  };
+  const std::string where = "art/demo.txt:3: page 1: the page turn splits ";
+  const Case cases[] = {
+      {"and it crashed twice at Halden's", "Rest. Even so,",
+       where + "a name: \"Halden's / Rest.\"; move the words onto one page\n"},
+      {"the music compo went to Lark of Parallax", "Nine for \"Snowmelt\".",
+       where + "a name: \"Parallax / Nine\"; move the words onto one page\n"},
+      {"was a different animal. With over 600", "visitors it is the biggest",
+       where + "a number and its unit: \"600 / visitors\"; move the words onto one page\n"},
+      {"It costs 129 pounds, and the programmer's", "kit is free.",
+       where + "a phrase: \"programmer's / kit\"; move the words onto one page\n"},
+      {"was seen twice this month at the", "offices of Gullwing.",
+       where + "a phrase: \"the / offices\"; move the words onto one page\n"},
+      // A clause that ends at the turn, or a sentence that runs on in lower case, is no split.
+      {"pixel by pixel.", "They hid it", ""},
+      {"with data compression", "and fax thrown in.", ""},
+      {"did their best, but on", "Saturday night",
+       where + "a phrase: \"on / Saturday\"; move the words onto one page\n"},
+      {"--- BYTEFEST ---", "Bytefest, held in", ""},
+      {"and the 2400 line stays for those", "of you with slow modems", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pageTurnProblems(c.end, c.start), c.expected) << c.end << " / " << c.start;
+  }
+}
+
+TEST(ArticleBuild, ReportsATabRunIntoItsText) {
+  const ArticleBuild build = buildDemo("page 1 text 1-3 longest 12 codes 09\n",
+                                       "page 1\n|\tTHE REPORT\n|\t THE REPORT\n|x\t\t - Quire\n");
+  EXPECT_EQ(problemsOf(build),
+            "art/demo.txt:2: page 1, column 2: a tab shows as a ring; put a space after it so "
+            "that it stands apart from the text\n");
 }
 
 TEST(ArticleLayout, RefusesLayoutsThatBreakTheRulesWithTheirLine) {

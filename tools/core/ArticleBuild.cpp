@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/PageTurns.h"
 #include "core/SourceError.h"
 #include "core/ToolFiles.h"
 
@@ -9,13 +10,17 @@ namespace quill::tools {
 namespace {
 
 // The file's own faults and its mismatches with the layout, in line order; a mismatch is
-// placed on its page's "page N" line, the number of pages on the file as a whole.
+// placed on its page's "page N" line, the number of pages on the file as a whole; then what
+// trips a reader: a split at a page turn, a tab run into its text.
 std::vector<SourceError> sectionFaults(const ArticleText& text, const SectionLayout& layout) {
   std::vector<ArticlePage> views;
   for (const ArticleTextPage& page : text.pages) {
     views.push_back(articlePageOf(page));
   }
   std::vector<SourceError> faults = text.problems;
+  for (std::vector<SourceError> more : {pageTurnSplits(text), tabsRunIntoText(text)}) {
+    std::move(more.begin(), more.end(), std::back_inserter(faults));
+  }
   for (const LayoutMismatch& mismatch : layoutMismatches(views, layout)) {
     const int fileLine =
         mismatch.page == 0 ? 0 : text.pages[static_cast<std::size_t>(mismatch.page - 1)].fileLine;
