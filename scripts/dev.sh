@@ -14,6 +14,7 @@ packages=(
   console-data tecnoballz-data
   xvfb xauth xdotool libx11-dev tidy
   python3 ffmpeg stress-ng
+  hunspell hunspell-en-gb
   emscripten chromium dpkg-dev nodejs
 )
 # npm comes with some builds of node; Debian's own is a package of its own.
