@@ -115,7 +115,7 @@ case "${1:-}" in
       rm -f build-web/quill.js build-web/quill.wasm
     fi
     (cd tests/web && npm ci --no-audit --no-fund)
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_WEB_TESTS=ON
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_WEB_TESTS=ON -DQUILL_WERROR=ON
     cmake --build build -j "$jobs"
     ctest --test-dir build --output-on-failure -j "$jobs"
     ;;

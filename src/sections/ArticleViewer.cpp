@@ -21,12 +21,12 @@ constexpr std::uint16_t kKeyDown = 336;
 
 // The orders differ from section to section, and show on the screen.
 constexpr std::array kClearThenBackground = {Step::Clear, Step::Background, Step::DrawPage};
-constexpr std::array kClearThenFade = {Step::Clear, Step::FadeOut, Step::Palette, Step::Background, Step::DrawPage};
-constexpr std::array kFadeThenBackgroundInTheDark = {Step::FadeOut, Step::Clear, Step::Background, Step::Palette,
+constexpr std::array kClearThenFade = {Step::Clear, Step::FadeOut, Step::MagazinePalette, Step::Background, Step::DrawPage};
+constexpr std::array kFadeThenBackgroundInTheDark = {Step::FadeOut, Step::Clear, Step::Background, Step::MagazinePalette,
                                                      Step::DrawPage};
-constexpr std::array kFadeThenPaletteOnBlack = {Step::FadeOut, Step::Clear, Step::Palette, Step::Background,
+constexpr std::array kFadeThenPaletteOnBlack = {Step::FadeOut, Step::Clear, Step::MagazinePalette, Step::Background,
                                                 Step::DrawPage};
-constexpr std::array kFadeThenPaletteOverTheMenu = {Step::FadeOut, Step::Palette, Step::Clear, Step::Background,
+constexpr std::array kFadeThenPaletteOverTheMenu = {Step::FadeOut, Step::MagazinePalette, Step::Clear, Step::Background,
                                                     Step::DrawPage};
 constexpr std::array kMenuAtOnce = {Step::MenuPicture};
 constexpr std::array kMenuFadingIn = {Step::MenuPicture, Step::FadeIn};
@@ -55,7 +55,7 @@ void runStep(Pc& pc, MagazineState& state, int section, Step step) {
     case Step::Clear:
       clearScreen(pc);
       break;
-    case Step::Palette:
+    case Step::MagazinePalette:
       setPalette(pc, content::magazinePalette);
       break;
     case Step::Background:

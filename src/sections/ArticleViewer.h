@@ -15,7 +15,7 @@ struct SoundDriver;
 enum class ArticleStep {
   FadeOut,      // snapshot registers 0..63, fade them to black
   Clear,        // text colour 0, clear the console: the screen goes black
-  Palette,      // the magazine palette, all 256 entries at once
+  MagazinePalette,  // the magazine palette, all 256 entries at once
   Background,   // the article background becomes the current one and is shown
   DrawPage,     // the current page over it
   MenuPicture,  // the menu picture

@@ -241,7 +241,7 @@ TEST(Mouse, WithoutADriverEveryCallLeavesItsValues) {
   runProgram(
       host,
       [&](Pc& pc) {
-        for (std::uint16_t function : {0, 1, 3}) {
+        for (std::uint16_t function : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{3}}) {
           std::uint16_t ax = function, bx = 0, cx = 7, dx = 9;
           host.input().mouseButtons(1);
           pc.mouseCall(ax, bx, cx, dx);
