@@ -43,6 +43,7 @@ import json
 import math
 import os
 import random
+import re
 import shutil
 import statistics
 import subprocess
@@ -61,7 +62,18 @@ FADE_STEPS = 26
 SECTIONS = 10
 ARTICLE_SECTIONS = (1, 2, 3, 4, 5, 6, 8)
 REVIEWS, LISTING, GREETINGS = 7, 9, 10
-KEY_DOWN, KEY_UP, KEY_ESC = 336, 328, 27
+
+
+def key_codes():
+    """The magazine's key codes, read from the one header that names them."""
+    header = os.path.join(HERE, "src", "platform", "KeyCodes.h")
+    with open(header, encoding="utf-8") as text:
+        return {name: int(value) for name, value in
+                re.findall(r"constexpr std::uint16_t k(\w+) = (\d+);", text.read())}
+
+
+KEY_CODES = key_codes()
+KEY_DOWN, KEY_UP, KEY_ESC = KEY_CODES["Down"], KEY_CODES["Up"], KEY_CODES["Esc"]
 # PC scan codes of the keys pressed, as the input record names them.
 SCAN = {"Down": (0x50, True), "Up": (0x48, True), "Return": (0x1C, False), "Escape": (0x01, False),
         "space": (0x39, False), "n": (0x31, False)}

@@ -6,6 +6,7 @@
 #include "content/IssueContent.h"
 #include "display/LevelMeters.h"
 #include "display/MagazineState.h"
+#include "platform/KeyCodes.h"
 #include "platform/Pc.h"
 #include "sections/ArticleCatalogue.h"
 
@@ -14,10 +15,6 @@ namespace {
 
 using Step = ArticleStep;
 
-constexpr std::int16_t kLeaving = 2000;
-constexpr std::uint16_t kKeyEsc = 27;
-constexpr std::uint16_t kKeyUp = 328;
-constexpr std::uint16_t kKeyDown = 336;
 
 // The orders differ from section to section, and show on the screen.
 constexpr std::array kClearThenBackground = {Step::Clear, Step::Background, Step::DrawPage};
@@ -89,13 +86,13 @@ void changePage(Pc& pc, MagazineState& state, int section, int page) {
 
 void handleKey(Pc& pc, MagazineState& state, int section) {
   switch (pc.readKeyCode()) {
-    case kKeyEsc:
+    case key::kEsc:
       state.exitFlag = kLeaving;
       break;
-    case kKeyUp:
+    case key::kUp:
       changePage(pc, state, section, state.currentPage - 1);
       break;
-    case kKeyDown:
+    case key::kDown:
       changePage(pc, state, section, state.currentPage + 1);
       break;
     default:

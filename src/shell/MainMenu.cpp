@@ -5,6 +5,7 @@
 #include "content/IssueContent.h"
 #include "display/MagazineState.h"
 #include "display/Palette.h"
+#include "platform/KeyCodes.h"
 #include "platform/Pc.h"
 #include "sections/ArticleViewer.h"
 #include "sections/TextSections.h"
@@ -65,13 +66,13 @@ void callMouse(Pc& pc, MenuState& menu, std::uint16_t function) {
 
 void handleKey(Pc& pc, MagazineState& state, SoundDriver& driver, MenuState& menu) {
   switch (pc.readKeyCode()) {
-    case 27:
+    case key::kEsc:
       runFarewell(pc, driver);
-    case 328:
+    case key::kUp:
       menu.menuCursorRow = static_cast<std::int16_t>(menu.menuCursorRow - kRowStep);
       showImage(pc, *state.menuPicture);
       break;
-    case 336:
+    case key::kDown:
       menu.menuCursorRow = static_cast<std::int16_t>(menu.menuCursorRow + kRowStep);
       showImage(pc, *state.menuPicture);
       break;
@@ -80,8 +81,8 @@ void handleKey(Pc& pc, MagazineState& state, SoundDriver& driver, MenuState& men
     case 'C':
     case 'c':
       quickExit(pc, driver);
-    case 13:
-    case 32:
+    case key::kEnter:
+    case key::kSpace:
       openSection(pc, state, driver, sectionOfArrowRow(menu.menuCursorRow));
       break;
     default:
