@@ -58,10 +58,28 @@ HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PARTS = ("session", "start", "delay", "audio", "runner", "micro")
 LOOK_S = 0.005
 DEADLINE_S = 30.0
-FADE_STEPS = 26
-SECTIONS = 10
-ARTICLE_SECTIONS = (1, 2, 3, 4, 5, 6, 8)
-REVIEWS, LISTING, GREETINGS = 7, 9, 10
+
+
+def header_constant(path, name):
+    """A numeric constant the program's sources define once, read from its header."""
+    with open(os.path.join(HERE, path), encoding="utf-8") as text:
+        return int(re.search(r"constexpr \w+ " + name + r" = (\d+);", text.read()).group(1))
+
+
+FADE_STEPS = header_constant("src/display/Palette.h", "kFadeSteps")
+
+
+def section_kinds():
+    """Each section's kind by its number, from the issue's section table."""
+    with open(os.path.join(HERE, "content", "sections.table"), encoding="utf-8") as table:
+        return {int(number): kind for number, kind in re.findall(r"^section +(\d+) +(\w+)", table.read(), re.M)}
+
+
+SECTION_KINDS = section_kinds()
+SECTIONS = len(SECTION_KINDS)
+ARTICLE_SECTIONS = tuple(n for n, kind in SECTION_KINDS.items() if kind == "article")
+REVIEWS, LISTING, GREETINGS = (next(n for n, k in SECTION_KINDS.items() if k == kind)
+                               for kind in ("reviews", "listing", "greetings"))
 
 
 def key_codes():

@@ -1,7 +1,6 @@
 #include "sections/ArticleViewer.h"
 
 #include <algorithm>
-#include <array>
 
 #include "content/IssueContent.h"
 #include "display/LevelMeters.h"
@@ -14,29 +13,6 @@ namespace quill {
 namespace {
 
 using Step = ArticleStep;
-
-
-// The orders differ from section to section, and show on the screen.
-constexpr std::array kClearThenBackground = {Step::Clear, Step::Background, Step::DrawPage};
-constexpr std::array kClearThenFade = {Step::Clear, Step::FadeOut, Step::MagazinePalette, Step::Background, Step::DrawPage};
-constexpr std::array kFadeThenBackgroundInTheDark = {Step::FadeOut, Step::Clear, Step::Background, Step::MagazinePalette,
-                                                     Step::DrawPage};
-constexpr std::array kFadeThenPaletteOnBlack = {Step::FadeOut, Step::Clear, Step::MagazinePalette, Step::Background,
-                                                Step::DrawPage};
-constexpr std::array kFadeThenPaletteOverTheMenu = {Step::FadeOut, Step::MagazinePalette, Step::Clear, Step::Background,
-                                                    Step::DrawPage};
-constexpr std::array kMenuAtOnce = {Step::MenuPicture};
-constexpr std::array kMenuFadingIn = {Step::MenuPicture, Step::FadeIn};
-
-constexpr std::array<ArticleSteps, 7> kArticleSteps = {{
-    {1, kClearThenBackground, kMenuAtOnce},
-    {2, kClearThenFade, kMenuFadingIn},
-    {3, kClearThenFade, kMenuFadingIn},
-    {4, kFadeThenBackgroundInTheDark, kMenuFadingIn},
-    {5, kFadeThenPaletteOnBlack, kMenuAtOnce},
-    {6, kFadeThenPaletteOnBlack, kMenuAtOnce},
-    {8, kFadeThenPaletteOverTheMenu, kMenuFadingIn},
-}};
 
 void clearScreen(Pc& pc) {
   pc.setTextColour(0);
@@ -102,15 +78,16 @@ void handleKey(Pc& pc, MagazineState& state, int section) {
 
 }  // namespace
 
-const ArticleSteps* articleStepsOf(int section) {
-  for (const ArticleSteps& steps : kArticleSteps) {
-    if (steps.sectionId == section) return &steps;
+const SectionEntry* articleEntryOf(int section) {
+  for (const SectionEntry& entry : content::sections) {
+    if (entry.id == section && entry.kind == SectionKind::Article) return &entry;
   }
   return nullptr;
 }
 
 void runArticleSection(Pc& pc, MagazineState& state, SoundDriver& driver, int section) {
-  const ArticleSteps* steps = articleStepsOf(section);
+  // The steps in and out differ from section to section, and show on the screen.
+  const SectionEntry* steps = articleEntryOf(section);
   if (!steps) return;
   state.currentPage = 1;
   runSteps(pc, state, section, steps->entry);
