@@ -76,7 +76,7 @@ web_libxmp() {
 web() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build build -j "$jobs" --target quill_crunch quill_textpack quill_romfont_gen quill_palette \
-    quill_picture quill_articles quill_fontpack quill_listing quill_drvpack quill_modcompose
+    quill_picture quill_articles quill_sectiontable quill_fontpack quill_listing quill_drvpack quill_modcompose
   web_libxmp
   PKG_CONFIG_LIBDIR="$PWD/build-web/libxmp/lib/pkgconfig" \
     emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel -DQUILL_NATIVE_BUILD="$PWD/build" \
