@@ -24,7 +24,7 @@ inline std::filesystem::path executableFolder(const char* argv0) {
 inline std::filesystem::path installedDataFolder(const std::filesystem::path& executableDir) {
   std::error_code error;
   if (std::filesystem::is_regular_file(executableDir / kDataFileName, error)) return executableDir;
-  const std::filesystem::path shared = executableDir.parent_path() / "share" / "quill";
+  std::filesystem::path shared = executableDir.parent_path() / "share" / "quill";
   if (std::filesystem::is_regular_file(shared / kDataFileName, error)) return shared;
   return executableDir;
 }

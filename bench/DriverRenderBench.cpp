@@ -104,7 +104,7 @@ void wholeHeadlessRun(benchmark::State& state) {
       state.SkipWithError(("the run ended with status " + std::to_string(status)).c_str());
       break;
     }
-    virtualSeconds += host.nowUs() / 1e6;
+    virtualSeconds += static_cast<double>(host.nowUs()) / 1e6;
   }
   state.counters["run_length_s"] = benchmark::Counter(virtualSeconds, benchmark::Counter::kAvgIterations);
   state.counters["virtual_s"] = benchmark::Counter(virtualSeconds, benchmark::Counter::kIsRate);

@@ -43,6 +43,7 @@ import json
 import math
 import os
 import random
+import re
 import shutil
 import statistics
 import subprocess
@@ -57,11 +58,40 @@ HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PARTS = ("session", "start", "delay", "audio", "runner", "micro")
 LOOK_S = 0.005
 DEADLINE_S = 30.0
-FADE_STEPS = 26
-SECTIONS = 10
-ARTICLE_SECTIONS = (1, 2, 3, 4, 5, 6, 8)
-REVIEWS, LISTING, GREETINGS = 7, 9, 10
-KEY_DOWN, KEY_UP, KEY_ESC = 336, 328, 27
+
+
+def header_constant(path, name):
+    """A numeric constant the program's sources define once, read from its header."""
+    with open(os.path.join(HERE, path), encoding="utf-8") as text:
+        return int(re.search(r"constexpr \w+ " + name + r" = (\d+);", text.read()).group(1))
+
+
+FADE_STEPS = header_constant("src/display/Palette.h", "kFadeSteps")
+
+
+def section_kinds():
+    """Each section's kind by its number, from the issue's section table."""
+    with open(os.path.join(HERE, "content", "sections.table"), encoding="utf-8") as table:
+        return {int(number): kind for number, kind in re.findall(r"^section +(\d+) +(\w+)", table.read(), re.M)}
+
+
+SECTION_KINDS = section_kinds()
+SECTIONS = len(SECTION_KINDS)
+ARTICLE_SECTIONS = tuple(n for n, kind in SECTION_KINDS.items() if kind == "article")
+REVIEWS, LISTING, GREETINGS = (next(n for n, k in SECTION_KINDS.items() if k == kind)
+                               for kind in ("reviews", "listing", "greetings"))
+
+
+def key_codes():
+    """The magazine's key codes, read from the one header that names them."""
+    header = os.path.join(HERE, "src", "platform", "KeyCodes.h")
+    with open(header, encoding="utf-8") as text:
+        return {name: int(value) for name, value in
+                re.findall(r"constexpr std::uint16_t k(\w+) = (\d+);", text.read())}
+
+
+KEY_CODES = key_codes()
+KEY_DOWN, KEY_UP, KEY_ESC = KEY_CODES["Down"], KEY_CODES["Up"], KEY_CODES["Esc"]
 # PC scan codes of the keys pressed, as the input record names them.
 SCAN = {"Down": (0x50, True), "Up": (0x48, True), "Return": (0x1C, False), "Escape": (0x01, False),
         "space": (0x39, False), "n": (0x31, False)}

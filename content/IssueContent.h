@@ -9,10 +9,14 @@
 #include "display/BitmapFont.h"
 #include "display/CrunchedScreen.h"
 #include "display/Palette.h"
+#include "issue/SectionTable.h"
 #include "sections/ArticlePages.h"
 #include "sections/ListingScreens.h"
 
 namespace quill::content {
+
+// The sections behind the menu's buttons, from the top (content/sections.table).
+extern const std::span<const SectionEntry> sections;
 
 // The title screen, crunched (content/title.ans).
 extern const CrunchedScreen titleScreen;

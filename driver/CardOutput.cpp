@@ -49,7 +49,7 @@ void CardOutput::render(const StereoSource& source, float gainFrom, float gainTo
   // At full volume the mix is the output as it is.
   if (gainFrom == 1.0f && gainTo == 1.0f) return;
   for (std::size_t frame = 0; frame < frameCount; ++frame) {
-    const float gain = gainFrom + (gainTo - gainFrom) * static_cast<float>(frame + 1) / frameCount;
+    const float gain = gainFrom + (gainTo - gainFrom) * static_cast<float>(frame + 1) / static_cast<float>(frameCount);
     for (std::size_t side = 0; side < 2; ++side) {
       std::int16_t& sample = stereoFrames[2 * frame + side];
       sample = static_cast<std::int16_t>(std::lround(sample * gain));

@@ -2,6 +2,7 @@
 #include "driver/Playback.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quill::driver {
 namespace {
@@ -10,7 +11,7 @@ PlayerFormat playerFormat(const DriverSettings& settings, const std::optional<Sp
   PlayerFormat format;
   if (speaker) {
     // A speaker driver mixes in mono, without interpolation, at its own rate.
-    format.rateHz = static_cast<int>(speaker->mixingRateHz() + 0.5);
+    format.rateHz = static_cast<int>(std::lround(speaker->mixingRateHz()));
     format.mono = true;
     format.interpolate = false;
   } else {

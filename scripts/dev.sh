@@ -77,7 +77,7 @@ web_libxmp() {
 web() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build build -j "$jobs" --target quill_crunch quill_textpack quill_romfont_gen quill_palette \
-    quill_picture quill_articles quill_fontpack quill_listing quill_drvpack quill_modcompose
+    quill_picture quill_articles quill_sectiontable quill_fontpack quill_listing quill_drvpack quill_modcompose
   web_libxmp
   PKG_CONFIG_LIBDIR="$PWD/build-web/libxmp/lib/pkgconfig" \
     emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel -DQUILL_NATIVE_BUILD="$PWD/build" \
@@ -116,7 +116,7 @@ case "${1:-}" in
       rm -f build-web/quill.js build-web/quill.wasm
     fi
     (cd tests/web && npm ci --no-audit --no-fund)
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_WEB_TESTS=ON
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_WEB_TESTS=ON -DQUILL_WERROR=ON
     cmake --build build -j "$jobs"
     ctest --test-dir build --output-on-failure -j "$jobs"
     ;;

@@ -8,9 +8,12 @@
 
 namespace quill {
 
+// exitFlag while a section is being left.
+inline constexpr std::int16_t kLeaving = 2000;
+
 struct MagazineState {
   std::int16_t currentPage = 1;
-  std::int16_t exitFlag = 0;  // 2000 while a section is being left
+  std::int16_t exitFlag = 0;  // kLeaving while a section is being left
   const FullScreenImage* currentBackground = nullptr;
   const FullScreenImage* menuPicture = nullptr;
   // Filled before every fade-out, handed to the fade-in that follows.

@@ -22,8 +22,6 @@
 #include "host/Png.h"
 #include "host/Snapshot.h"
 
-extern char** environ;
-
 namespace quill {
 namespace {
 
@@ -167,7 +165,7 @@ std::filesystem::path saveScreenshot(const std::filesystem::path& folder, const 
   if (!std::filesystem::is_directory(folder, error)) throw std::runtime_error("no folder " + folder.string());
   const unsigned long first = highestScreenshotNumber(folder) + 1;
   for (unsigned long number = first; number < first + kMostNamesTaken; ++number) {
-    const std::filesystem::path file = folder / screenshotName(number);
+    std::filesystem::path file = folder / screenshotName(number);
     try {
       writeScreenPng(file, screen, timeUs, PngWrite::NewFileOnly);
       return file;

@@ -99,7 +99,7 @@ bool isScreenshotKey(const SDL_KeyboardEvent& key) { return key.keysym.scancode 
 
 }  // namespace
 
-SdlHost::SdlHost(std::filesystem::path dataFolder, SdlHostOptions options)
+SdlHost::SdlHost(std::filesystem::path dataFolder, const SdlHostOptions& options)
     : files_(std::move(dataFolder)), title_(options.windowTitle), start_(std::chrono::steady_clock::now()) {
 #ifdef QUILL_HOST_X11
   XErrorFilter::install();

@@ -66,7 +66,7 @@ class SdlHost final : public Host {
 
   // Opens the window (throws std::runtime_error when SDL's video cannot start:
   // no display).
-  explicit SdlHost(std::filesystem::path dataFolder, SdlHostOptions options = {});
+  explicit SdlHost(std::filesystem::path dataFolder, const SdlHostOptions& options = {});
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;

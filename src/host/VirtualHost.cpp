@@ -23,7 +23,7 @@ VirtualHost::VirtualHost(ReplayScript script, HostFiles& files, SnapTaker takeSn
     : script_(std::move(script)),
       files_(files),
       takeSnap_(std::move(takeSnap)),
-      settings_(settings) {}
+      settings_(std::move(settings)) {}
 
 void VirtualHost::attach(MachineInput& input, const VgaState& screen, AudioSource& audio) {
   input_ = &input;

@@ -164,8 +164,8 @@ std::optional<std::uint16_t> biosKeyWord(PcKey key, std::uint8_t flags) {
 }
 
 bool isEnhancedOnly(std::uint16_t word) {
-  std::uint8_t scanCode = word >> 8;
-  std::uint8_t character = word & 0xFF;
+  std::uint8_t scanCode = static_cast<std::uint8_t>(word >> 8);
+  std::uint8_t character = static_cast<std::uint8_t>(word & 0xFF);
   if (scanCode == 0xE0) return false;
   return scanCode > 0x84 || (character == 0xF0 && scanCode != 0);
 }

@@ -1,11 +1,11 @@
 #include "sections/ArticleViewer.h"
 
 #include <algorithm>
-#include <array>
 
 #include "content/IssueContent.h"
 #include "display/LevelMeters.h"
 #include "display/MagazineState.h"
+#include "platform/KeyCodes.h"
 #include "platform/Pc.h"
 #include "sections/ArticleCatalogue.h"
 
@@ -13,33 +13,6 @@ namespace quill {
 namespace {
 
 using Step = ArticleStep;
-
-constexpr std::int16_t kLeaving = 2000;
-constexpr std::uint16_t kKeyEsc = 27;
-constexpr std::uint16_t kKeyUp = 328;
-constexpr std::uint16_t kKeyDown = 336;
-
-// The orders differ from section to section, and show on the screen.
-constexpr std::array kClearThenBackground = {Step::Clear, Step::Background, Step::DrawPage};
-constexpr std::array kClearThenFade = {Step::Clear, Step::FadeOut, Step::Palette, Step::Background, Step::DrawPage};
-constexpr std::array kFadeThenBackgroundInTheDark = {Step::FadeOut, Step::Clear, Step::Background, Step::Palette,
-                                                     Step::DrawPage};
-constexpr std::array kFadeThenPaletteOnBlack = {Step::FadeOut, Step::Clear, Step::Palette, Step::Background,
-                                                Step::DrawPage};
-constexpr std::array kFadeThenPaletteOverTheMenu = {Step::FadeOut, Step::Palette, Step::Clear, Step::Background,
-                                                    Step::DrawPage};
-constexpr std::array kMenuAtOnce = {Step::MenuPicture};
-constexpr std::array kMenuFadingIn = {Step::MenuPicture, Step::FadeIn};
-
-constexpr std::array<ArticleSteps, 7> kArticleSteps = {{
-    {1, kClearThenBackground, kMenuAtOnce},
-    {2, kClearThenFade, kMenuFadingIn},
-    {3, kClearThenFade, kMenuFadingIn},
-    {4, kFadeThenBackgroundInTheDark, kMenuFadingIn},
-    {5, kFadeThenPaletteOnBlack, kMenuAtOnce},
-    {6, kFadeThenPaletteOnBlack, kMenuAtOnce},
-    {8, kFadeThenPaletteOverTheMenu, kMenuFadingIn},
-}};
 
 void clearScreen(Pc& pc) {
   pc.setTextColour(0);
@@ -55,7 +28,7 @@ void runStep(Pc& pc, MagazineState& state, int section, Step step) {
     case Step::Clear:
       clearScreen(pc);
       break;
-    case Step::Palette:
+    case Step::MagazinePalette:
       setPalette(pc, content::magazinePalette);
       break;
     case Step::Background:
@@ -89,13 +62,13 @@ void changePage(Pc& pc, MagazineState& state, int section, int page) {
 
 void handleKey(Pc& pc, MagazineState& state, int section) {
   switch (pc.readKeyCode()) {
-    case kKeyEsc:
+    case key::kEsc:
       state.exitFlag = kLeaving;
       break;
-    case kKeyUp:
+    case key::kUp:
       changePage(pc, state, section, state.currentPage - 1);
       break;
-    case kKeyDown:
+    case key::kDown:
       changePage(pc, state, section, state.currentPage + 1);
       break;
     default:
@@ -105,15 +78,16 @@ void handleKey(Pc& pc, MagazineState& state, int section) {
 
 }  // namespace
 
-const ArticleSteps* articleStepsOf(int section) {
-  for (const ArticleSteps& steps : kArticleSteps) {
-    if (steps.sectionId == section) return &steps;
+const SectionEntry* articleEntryOf(int section) {
+  for (const SectionEntry& entry : content::sections) {
+    if (entry.id == section && entry.kind == SectionKind::Article) return &entry;
   }
   return nullptr;
 }
 
 void runArticleSection(Pc& pc, MagazineState& state, SoundDriver& driver, int section) {
-  const ArticleSteps* steps = articleStepsOf(section);
+  // The steps in and out differ from section to section, and show on the screen.
+  const SectionEntry* steps = articleEntryOf(section);
   if (!steps) return;
   state.currentPage = 1;
   runSteps(pc, state, section, steps->entry);

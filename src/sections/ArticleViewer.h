@@ -3,7 +3,7 @@
 // turning pages and Esc going back to the menu.
 #pragma once
 
-#include <span>
+#include "issue/SectionTable.h"
 
 namespace quill {
 
@@ -11,27 +11,11 @@ class Pc;
 struct MagazineState;
 struct SoundDriver;
 
-// What a section does on its way in and out, in the order it does it.
-enum class ArticleStep {
-  FadeOut,      // snapshot registers 0..63, fade them to black
-  Clear,        // text colour 0, clear the console: the screen goes black
-  Palette,      // the magazine palette, all 256 entries at once
-  Background,   // the article background becomes the current one and is shown
-  DrawPage,     // the current page over it
-  MenuPicture,  // the menu picture
-  FadeIn,       // registers 0..63 back from black to the snapshot's colours
-};
+// The section table's entry of a graphic section, with its steps in and out;
+// null for any other section.
+const SectionEntry* articleEntryOf(int section);
 
-struct ArticleSteps {
-  int sectionId = 0;
-  std::span<const ArticleStep> entry;
-  std::span<const ArticleStep> leaving;
-};
-
-// The entry and leaving steps of a graphic section; null for any other.
-const ArticleSteps* articleStepsOf(int section);
-
-// Runs a graphic section (1..6, 8) from page 1 until Esc. Returns with the
+// Runs a graphic section (an article of the table) from page 1 until Esc. Returns with the
 // menu picture shown, the magazine palette loaded and exitFlag at 0.
 void runArticleSection(Pc& pc, MagazineState& state, SoundDriver& driver, int section);
 

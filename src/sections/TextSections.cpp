@@ -8,6 +8,7 @@
 #include "display/LevelMeters.h"
 #include "display/MagazineState.h"
 #include "display/Palette.h"
+#include "platform/KeyCodes.h"
 #include "platform/Pc.h"
 
 namespace quill {
@@ -16,8 +17,6 @@ namespace {
 constexpr std::uint8_t kTextMode = 0x03;
 constexpr std::uint8_t kGraphicsMode = 0x13;
 constexpr std::uint16_t kPauseStepMs = 100;
-constexpr std::uint16_t kKeyEsc = 27;
-constexpr std::int16_t kLeaving = 2000;
 constexpr std::uint8_t kWhite = 15;
 
 // The greetings lines in order, each with the console colour set before it,
@@ -104,7 +103,7 @@ void runGreetings(Pc& pc, MagazineState& state, SoundDriver& driver) {
   // No wait of its own: the meters are redrawn on every pass.
   for (;;) {
     updateLevelMeters(pc, driver);
-    if (pc.keyAvailable() && pc.readKeyCode() == kKeyEsc) state.exitFlag = kLeaving;
+    if (pc.keyAvailable() && pc.readKeyCode() == key::kEsc) state.exitFlag = kLeaving;
     if (state.exitFlag == kLeaving) break;
   }
   pc.setVideoMode(kGraphicsMode);

@@ -5,6 +5,7 @@
 #include "content/IssueContent.h"
 #include "display/MagazineState.h"
 #include "display/Palette.h"
+#include "platform/KeyCodes.h"
 #include "platform/Pc.h"
 #include "sections/ArticleViewer.h"
 #include "sections/TextSections.h"
@@ -20,36 +21,7 @@ constexpr std::int16_t kRowStep = 20;
 constexpr std::int16_t kTopRow = 2;
 constexpr std::int16_t kBottomRow = 182;
 
-// The text sections behind the menu; every other section is a graphic article.
-constexpr int kReviewScreens = 7;
-constexpr int kProgrammingListing = 9;
-constexpr int kGreetings = 10;
-
 enum MouseFunction : std::uint16_t { kMouseReset = 0, kMouseShow = 1, kMouseRead = 3 };
-
-// What a zone does before it opens its section.
-enum class ZoneCall { None, Reset, Read };
-
-struct MouseZone {
-  std::uint16_t xFrom;  // in the driver's units, two a pixel
-  std::uint16_t yFrom, yTo;
-  ZoneCall before;
-  bool showAfterX;  // a show call once x has passed
-};
-
-// Zone k opens section k. The thresholds lie just left of the buttons.
-constexpr std::array<MouseZone, 10> kMouseZones = {{
-    {340, 0, 17, ZoneCall::None, false},
-    {341, 21, 37, ZoneCall::Reset, true},
-    {348, 40, 58, ZoneCall::Read, true},
-    {343, 62, 77, ZoneCall::Reset, true},
-    {344, 79, 96, ZoneCall::Reset, true},
-    {345, 100, 121, ZoneCall::Reset, true},
-    {346, 120, 137, ZoneCall::Reset, true},
-    {347, 140, 157, ZoneCall::Reset, true},
-    {348, 160, 177, ZoneCall::Reset, true},
-    {349, 180, 192, ZoneCall::Reset, true},
-}};
 
 void callMouse(Pc& pc, MenuState& menu, std::uint16_t function) {
   menu.mouseFunction = function;
@@ -65,13 +37,13 @@ void callMouse(Pc& pc, MenuState& menu, std::uint16_t function) {
 
 void handleKey(Pc& pc, MagazineState& state, SoundDriver& driver, MenuState& menu) {
   switch (pc.readKeyCode()) {
-    case 27:
+    case key::kEsc:
       runFarewell(pc, driver);
-    case 328:
+    case key::kUp:
       menu.menuCursorRow = static_cast<std::int16_t>(menu.menuCursorRow - kRowStep);
       showImage(pc, *state.menuPicture);
       break;
-    case 336:
+    case key::kDown:
       menu.menuCursorRow = static_cast<std::int16_t>(menu.menuCursorRow + kRowStep);
       showImage(pc, *state.menuPicture);
       break;
@@ -80,8 +52,8 @@ void handleKey(Pc& pc, MagazineState& state, SoundDriver& driver, MenuState& men
     case 'C':
     case 'c':
       quickExit(pc, driver);
-    case 13:
-    case 32:
+    case key::kEnter:
+    case key::kSpace:
       openSection(pc, state, driver, sectionOfArrowRow(menu.menuCursorRow));
       break;
     default:
@@ -96,16 +68,16 @@ void pollMouse(Pc& pc, MagazineState& state, SoundDriver& driver, MenuState& men
   if ((menu.mouseButtons & 1) == 0) return;
   callMouse(pc, menu, kMouseRead);
   // Every zone tests the position of this read, even after an earlier zone's
-  // section has come back.
+  // section has come back. The thresholds lie just left of the buttons.
   const std::uint16_t x = menu.mouseX;
   const std::uint16_t y = menu.mouseY;
-  for (std::size_t k = 0; k < kMouseZones.size(); ++k) {
-    const MouseZone& zone = kMouseZones[k];
+  for (const SectionEntry& section : content::sections) {
+    const MouseZone& zone = section.zone;
     if (x < zone.xFrom) continue;
     if (y >= zone.yFrom && y <= zone.yTo) {
       if (zone.before == ZoneCall::Reset) callMouse(pc, menu, kMouseReset);
       if (zone.before == ZoneCall::Read) callMouse(pc, menu, kMouseRead);
-      openSection(pc, state, driver, static_cast<int>(k) + 1);
+      openSection(pc, state, driver, section.id);
     }
     if (zone.showAfterX) callMouse(pc, menu, kMouseShow);
   }
@@ -134,19 +106,14 @@ void drawMenuCursor(Pc& pc, MenuState& menu) {
 
 void openSection(Pc& pc, MagazineState& state, SoundDriver& driver, int section) {
   pc.trace().call("openSection", {section});
-  switch (section) {
-    case kReviewScreens:
-      runReviewScreens(pc, state);
-      break;
-    case kProgrammingListing:
-      runProgrammingListing(pc, state);
-      break;
-    case kGreetings:
-      runGreetings(pc, state, driver);
-      break;
-    default:
-      runArticleSection(pc, state, driver, section);
-      break;
+  for (const SectionEntry& entry : content::sections) {
+    if (entry.id != section) continue;
+    switch (entry.kind) {
+      case SectionKind::Reviews: runReviewScreens(pc, state); break;
+      case SectionKind::Listing: runProgrammingListing(pc, state); break;
+      case SectionKind::Greetings: runGreetings(pc, state, driver); break;
+      case SectionKind::Article: runArticleSection(pc, state, driver, section); break;
+    }
   }
 }
 

@@ -25,8 +25,8 @@ std::string tourUntil(const std::string& tour, int ms, const std::string& comman
   for (std::string line; std::getline(lines, line);) {
     std::istringstream words(line);
     int time = 0;
-    std::string command;
-    if (line.empty() || line[0] == '#' || !(words >> time >> command) || time >= ms || command == "snap") continue;
+    std::string verb;
+    if (line.empty() || line[0] == '#' || !(words >> time >> verb) || time >= ms || verb == "snap") continue;
     script += line + "\n";
   }
   return script + std::to_string(ms) + " " + command + "\n";

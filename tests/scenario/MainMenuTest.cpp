@@ -62,6 +62,28 @@ TEST(MainMenu, UpAndDownWrapAndEachCopiesThePictureOnce) {
   EXPECT_EQ(pictureCopiesAfterSetUp(trace), 3u + 3u);
 }
 
+TEST(MainMenu, AnIdlePassIsATenMillisecondWaitAKeyboardPollAndAMouseRead) {
+  // With nothing pressed, each pass waits 10 ms, polls the keyboard (0.25 ms on the virtual
+  // clock, not traced when it finds nothing) and reads the mouse (0.25 ms): the waits fall
+  // 10.5 ms apart, one mouse read between each two.
+  const ReplayRun run = runReplay(std::string(kToTheMenu) + at(kMenuUpMs + 500, "break"));
+  ASSERT_EQ(run.exitStatus(), 255) << run.errorOutput();
+  const std::vector<TraceRecord> trace = run.trace();
+  std::vector<std::size_t> waits;
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i].op == "delayMs" && trace[i].timeMs && *trace[i].timeMs >= kMenuUpMs) waits.push_back(i);
+  }
+  ASSERT_GE(waits.size(), 40u);
+  for (std::size_t w = 0; w + 1 < waits.size(); ++w) {
+    const TraceRecord& wait = trace[waits[w]];
+    EXPECT_EQ(wait.args, std::vector<JsonValue>{jsonInt(10)}) << "pass " << w;
+    EXPECT_EQ(*trace[waits[w + 1]].timeMs - *wait.timeMs, 10.5) << "pass " << w;
+    ASSERT_EQ(waits[w + 1], waits[w] + 2) << "pass " << w << ": one call between two waits";
+    EXPECT_EQ(trace[waits[w] + 1].op, "mouseCall");
+    EXPECT_EQ(trace[waits[w] + 1].args[0], jsonInt(3));
+  }
+}
+
 TEST(MainMenu, KeysThatDoNothingAreConsumed) {
   const ReplayRun run = runReplay(std::string(kToTheMenu) + at(kMenuUpMs, "key Left") + at(kMenuUpMs + 50, "key Right") +
                                   at(kMenuUpMs + 100, "key x") + at(kMenuUpMs + 150, "key F1") +

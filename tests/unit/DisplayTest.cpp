@@ -22,7 +22,7 @@ class RecordingSink final : public TraceSink {
 
 std::vector<int> fadeSequence(std::uint8_t value, bool fadeOut) {
   std::vector<int> out;
-  for (int i = 0; i < kFadeSteps; ++i) out.push_back(fadeComponent(value, fadeOut ? 25 - i : i));
+  for (int i = 0; i < kFadeSteps; ++i) out.push_back(fadeComponent(value, fadeOut ? kFadeSteps - 1 - i : i));
   return out;
 }
 

@@ -322,7 +322,7 @@ std::vector<double> monoOf(const std::vector<std::int16_t>& stereo) {
 double rms(const std::vector<double>& x) {
   double sum = 0.0;
   for (const double v : x) sum += v * v;
-  return x.empty() ? 0.0 : std::sqrt(sum / x.size());
+  return x.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(x.size()));
 }
 
 bool allSilent(const std::vector<std::int16_t>& stereo) {
@@ -345,7 +345,7 @@ void fft(std::vector<std::complex<double>>& a) {
     if (i < j) std::swap(a[i], a[j]);
   }
   for (std::size_t len = 2; len <= n; len <<= 1) {
-    const std::complex<double> step = std::polar(1.0, -2.0 * 3.14159265358979323846 / len);
+    const std::complex<double> step = std::polar(1.0, -2.0 * 3.14159265358979323846 / static_cast<double>(len));
     for (std::size_t i = 0; i < n; i += len) {
       std::complex<double> w = 1.0;
       for (std::size_t k = 0; k < len / 2; ++k, w *= step) {
@@ -364,7 +364,7 @@ std::vector<double> powerSpectrum(const std::vector<double>& x) {
   for (std::size_t start = 0; start + kWindow <= x.size(); start += kWindow / 2) {
     std::vector<std::complex<double>> block(kWindow);
     for (std::size_t i = 0; i < kWindow; ++i) {
-      block[i] = x[start + i] * (0.5 - 0.5 * std::cos(2 * 3.14159265358979323846 * i / kWindow));
+      block[i] = x[start + i] * (0.5 - 0.5 * std::cos(2 * 3.14159265358979323846 * static_cast<double>(i) / kWindow));
     }
     fft(block);
     for (std::size_t i = 0; i < power.size(); ++i) power[i] += std::norm(block[i]);
@@ -376,7 +376,7 @@ std::vector<double> powerSpectrum(const std::vector<double>& x) {
 double powerShare(const std::vector<double>& power, double fromHz, double toHz) {
   double band = 0.0, total = 0.0;
   for (std::size_t i = 1; i < power.size(); ++i) {
-    const double hz = i * double(kAudioRateHz) / (2 * power.size());
+    const double hz = static_cast<double>(i) * kAudioRateHz / (2.0 * static_cast<double>(power.size()));
     total += power[i];
     if (hz >= fromHz && hz < toHz) band += power[i];
   }
@@ -397,7 +397,7 @@ double correlation(const std::vector<double>& a, const std::vector<double>& b) {
   const std::size_t n = std::min(a.size(), b.size());
   double ma = 0, mb = 0;
   for (std::size_t i = 0; i < n; ++i) ma += a[i], mb += b[i];
-  ma /= n, mb /= n;
+  ma /= static_cast<double>(n), mb /= static_cast<double>(n);
   double ab = 0, aa = 0, bb = 0;
   for (std::size_t i = 0; i < n; ++i) {
     ab += (a[i] - ma) * (b[i] - mb);
@@ -708,7 +708,7 @@ TEST(DriverSpeaker, SoundsUnlikeTheCardYetFollowsTheMusic) {
       const std::vector<double> tonePower = powerSpectrum(tone);
       double between = 0, all = 0;
       for (std::size_t i = 1; i < tonePower.size(); ++i) {
-        const double hz = i * double(kAudioRateHz) / (2 * tonePower.size());
+        const double hz = static_cast<double>(i) * kAudioRateHz / (2.0 * static_cast<double>(tonePower.size()));
         if (hz < 300 || hz > 6000) continue;
         all += tonePower[i];
         const double harmonic = hz / fundamentalHz;
@@ -741,7 +741,7 @@ TEST(DriverCardRate, ALowerCardRatePlaysAtTheSamePitch) {
       rig.render(1.0);
       const std::vector<double> power = powerSpectrum(monoOf(rig.render(2.0).stereo));
       const auto peak = std::max_element(power.begin() + 1, power.end()) - power.begin();
-      const double peakHz = peak * double(kAudioRateHz) / (2 * power.size());
+      const double peakHz = static_cast<double>(peak) * kAudioRateHz / (2.0 * static_cast<double>(power.size()));
       EXPECT_NEAR(peakHz, 7093789.2 / (2 * 428) / 64, 11.0) << "the square wave's fundamental";
     });
   }

@@ -88,7 +88,7 @@ double rms(const std::vector<std::int16_t>& stereo, std::size_t skipFrames) {
   double sum = 0.0;
   std::size_t count = 0;
   for (std::size_t i = 2 * skipFrames; i < stereo.size(); ++i, ++count) sum += double(stereo[i]) * stereo[i];
-  return count ? std::sqrt(sum / count) : 0.0;
+  return count ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
 }
 
 std::vector<std::int16_t> speakerRender(const SpeakerSetup& setup, MonoSource source, std::size_t frames,

@@ -86,7 +86,7 @@ Rendering render(const XmpModule& module, double seconds, int soloChannel = -1) 
     }
   }
   xmp_end_player(context);
-  rendering.rms = std::sqrt(sumOfSquares / (static_cast<double>(buffers) * buffer.size()));
+  rendering.rms = std::sqrt(sumOfSquares / (static_cast<double>(buffers) * static_cast<double>(buffer.size())));
   return rendering;
 }
 

@@ -241,7 +241,7 @@ TEST(Mouse, WithoutADriverEveryCallLeavesItsValues) {
   runProgram(
       host,
       [&](Pc& pc) {
-        for (std::uint16_t function : {0, 1, 3}) {
+        for (std::uint16_t function : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{3}}) {
           std::uint16_t ax = function, bx = 0, cx = 7, dx = 9;
           host.input().mouseButtons(1);
           pc.mouseCall(ax, bx, cx, dx);
@@ -269,14 +269,16 @@ TEST(Delay, WaitsItsLengthAndZeroReturnsAtOnce) {
 class DosFiles : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The drive lies one folder down, so that the file outside it is the test's own too.
     folder_ = std::filesystem::temp_directory_path() /
-              ("quill-files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(folder_);
+              ("quill-files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) /
+              "drive";
+    std::filesystem::remove_all(folder_.parent_path());
     std::filesystem::create_directories(folder_ / "Sub");
     std::ofstream(folder_ / "QuillDat.Dat", std::ios::binary) << "0123456789";
     std::ofstream(folder_.parent_path() / "outside.dat") << "secret";
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void TearDown() override { std::filesystem::remove_all(folder_.parent_path()); }
   std::filesystem::path folder_;
 };
 

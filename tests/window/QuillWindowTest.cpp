@@ -485,10 +485,10 @@ TEST_F(QuillWindowTest, TheFirstFrameIsDosScreenAtFullBrightnessBeforeTheFadeBeg
   const std::optional<std::size_t> firstStep = findOp(lines, "dacWrite", *fade);
   ASSERT_TRUE(firstStep) << "the fade wrote no step";
   // Both on the window's clock: the record in microseconds, the trace in ms.
-  EXPECT_LT(first.timeUs / 1000.0, traceTimeMs(lines[*firstStep]))
+  EXPECT_LT(static_cast<double>(first.timeUs) / 1000.0, traceTimeMs(lines[*firstStep]))
       << "the fade's first step was written before the first frame was presented";
   // Nothing of the program was traced before the first frame either.
-  EXPECT_LT(first.timeUs / 1000.0, traceTimeMs(lines.front()));
+  EXPECT_LT(static_cast<double>(first.timeUs) / 1000.0, traceTimeMs(lines.front()));
   // Up to the black one, the frames of the fade-out grow dimmer, never brighter.
   for (std::size_t i = 1; i < shown.size() && shown[i - 1].dacLevel > 0; ++i) {
     EXPECT_EQ(shown[i].mode, kModeText) << "frame " << shown[i].frame;
@@ -560,7 +560,7 @@ TEST_F(QuillWindowTest, CtrlBreakEndsTheProgramAndItsLastScreenStaysUntilAKey) {
   const double stillShownMs = traceTimeMs(lines[*end]) + static_cast<double>(kLastScreenLook.count());
   EXPECT_TRUE(waitWhileRunning(kEndTimeout, [&] {
     const std::vector<PresentEntry> shown = presents();
-    return !shown.empty() && shown.back().timeUs / 1000.0 >= stillShownMs;
+    return !shown.empty() && static_cast<double>(shown.back().timeUs) / 1000.0 >= stillShownMs;
   })) << "the last screen was not presented " << kLastScreenLook.count() << " ms after the end";
   EXPECT_TRUE(quill_->running()) << "quill went before a key was pressed";
   EXPECT_TRUE(x_->isShown(*window));

@@ -136,12 +136,18 @@ XvfbServer::~XvfbServer() {
 // --- XClient ---
 
 XClient::XClient(const std::string& display) {
-  XSetErrorHandler(ignoreXError);
+  previousHandler_ = XSetErrorHandler(ignoreXError);
   display_ = XOpenDisplay(display.c_str());
-  if (!display_) throw std::runtime_error("cannot connect to X display " + display);
+  if (!display_) {
+    XSetErrorHandler(previousHandler_);
+    throw std::runtime_error("cannot connect to X display " + display);
+  }
 }
 
-XClient::~XClient() { XCloseDisplay(display_); }
+XClient::~XClient() {
+  XCloseDisplay(display_);
+  XSetErrorHandler(previousHandler_);
+}
 
 std::optional<Window> XClient::findShownWindow(const std::string& title) {
   Window root = 0;

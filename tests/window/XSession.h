@@ -95,6 +95,9 @@ class XClient {
 
  private:
   Display* display_ = nullptr;
+  // Xlib's error handler belongs to the process: the one before this client's is put back
+  // when it goes, so that later code in the same process sees its own handler.
+  XErrorHandler previousHandler_ = nullptr;
   std::map<KeySym, int> keyPresses_;
 };
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
+#include "core/SectionTable.h"
+#include "core/ToolFiles.h"
 #include "picture/drawing/MagazineRamps.h"
 #include "picture/drawing/PixelFont.h"
 
@@ -28,10 +31,6 @@ constexpr int kButtonLeft = 175;
 constexpr int kButtonRight = 316;
 constexpr int kButtonRows = 19;
 constexpr int kButtonPitch = 20;
-
-constexpr std::string_view kButtonLabels[] = {
-    "EDITORIAL", "OPINION",        "SCENE REPORT", "GAME REVIEW", "INDUSTRY NEWS",
-    "ART GROUP", "REVIEW SCREENS", "RUMOURS",      "PROGRAMMING", "GREETINGS"};
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -449,10 +448,20 @@ void drawButton(Canvas& canvas, int top, std::string_view label) {
   canvas.text(labelLeft, top + 6, label, kLabelInk);
 }
 
+// The section table the build compiles (content/sections.table).
+std::vector<tools::SectionSpec> tableSections() {
+  try {
+    return tools::parseSectionTable(tools::readWholeFile(QUILL_SECTION_TABLE));
+  } catch (const tools::SourceError& error) {
+    throw std::runtime_error(tools::describeAt(QUILL_SECTION_TABLE, error.line(), error.what()));
+  }
+}
+
+// The buttons' labels are the section table's, top to bottom.
 void drawButtons(Canvas& canvas) {
   int top = 0;
-  for (std::string_view label : kButtonLabels) {
-    drawButton(canvas, top, label);
+  for (const tools::SectionSpec& section : tableSections()) {
+    drawButton(canvas, top, section.label);
     top += kButtonPitch;
   }
 }
