@@ -18,7 +18,7 @@
 #include "display/LevelMeters.h"
 #include "display/MagazineState.h"
 #include "display/Palette.h"
-#include "host/VgaRenderer.h"
+#include "host/present/VgaRenderer.h"
 #include "platform/Pc.h"
 #include "sections/ArticleCatalogue.h"
 #include "SampleScreens.h"

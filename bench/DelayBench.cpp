@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "host/SdlHost.h"
+#include "host/sdl/SdlHost.h"
 #include "support/NoInput.h"
 
 namespace {

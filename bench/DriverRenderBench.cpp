@@ -16,9 +16,9 @@
 #include <utility>
 
 #include "driver/MusicDriver.h"
-#include "host/DataFolder.h"
-#include "host/ReplayScript.h"
-#include "host/VirtualHost.h"
+#include "host/present/DataFolder.h"
+#include "host/virtual/ReplayScript.h"
+#include "host/virtual/VirtualHost.h"
 #include "platform/Pc.h"
 #include "shell/Magazine.h"
 #include "sound/SoundDriver.h"

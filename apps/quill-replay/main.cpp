@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "driver/MusicDriver.h"
-#include "host/DataFolder.h"
-#include "host/ReplayScript.h"
-#include "host/Snapshot.h"
-#include "host/VirtualHost.h"
-#include "host/Wav.h"
+#include "host/present/DataFolder.h"
+#include "host/virtual/ReplayScript.h"
+#include "host/snapshot/Snapshot.h"
+#include "host/virtual/VirtualHost.h"
+#include "host/virtual/Wav.h"
 #include "platform/Pc.h"
 #include "shell/Magazine.h"
 #include "MagazineFolder.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "driver/MusicDriver.h"
-#include "host/WebHost.h"
+#include "host/web/WebHost.h"
 #include "platform/Pc.h"
 #include "shell/Magazine.h"
 

@@ -16,7 +16,7 @@
 #include "MagazineFolder.h"
 #include "TraceFile.h"
 #include "driver/MusicDriver.h"
-#include "host/SdlHost.h"
+#include "host/sdl/SdlHost.h"
 #include "platform/Pc.h"
 #include "shell/Magazine.h"
 

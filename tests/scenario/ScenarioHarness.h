@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/Png.h"
+#include "host/snapshot/Png.h"
 
 namespace quill::scenario {
 

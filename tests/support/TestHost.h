@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "host/DataFolder.h"
+#include "host/present/DataFolder.h"
 #include "host/Host.h"
 
 namespace quill::test {

@@ -1,4 +1,4 @@
-#include "host/AudioRecord.h"
+#include "host/records/AudioRecord.h"
 
 #include <gtest/gtest.h>
 

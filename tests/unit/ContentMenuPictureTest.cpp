@@ -17,7 +17,7 @@
 #include "core/PictureChecks.h"
 #include "core/SourceError.h"
 #include "core/ToolFiles.h"
-#include "host/Png.h"
+#include "host/snapshot/Png.h"
 #include "support/PictureRegionCase.h"
 
 namespace quill {

@@ -1,6 +1,6 @@
 // The magazine's drive on a real folder: which entry a name finds, and the
 // special files and links it must refuse without waiting.
-#include "host/DataFolder.h"
+#include "host/present/DataFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -1,4 +1,4 @@
-#include "host/KeyNames.h"
+#include "host/virtual/KeyNames.h"
 
 #include <gtest/gtest.h>
 

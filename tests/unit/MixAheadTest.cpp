@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/MixAhead.h"
+#include "host/present/MixAhead.h"
 
 namespace quill {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/ReplayScript.h"
+#include "host/virtual/ReplayScript.h"
 
 #include <gtest/gtest.h>
 

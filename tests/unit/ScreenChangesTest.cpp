@@ -3,7 +3,7 @@
 // picture shown, must give the picture a whole render gives, and the
 // rectangles must hold every pixel that changed, each as small as it can be,
 // apart and few.
-#include "host/ScreenChanges.h"
+#include "host/present/ScreenChanges.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/Screenshot.h"
+#include "host/sdl/Screenshot.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/Png.h"
-#include "host/Snapshot.h"
+#include "host/snapshot/Png.h"
+#include "host/snapshot/Snapshot.h"
 
 namespace quill {
 namespace {

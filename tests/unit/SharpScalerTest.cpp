@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "host/SharpScaler.h"
+#include "host/present/SharpScaler.h"
 
 namespace quill {
 namespace {

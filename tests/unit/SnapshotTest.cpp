@@ -1,4 +1,4 @@
-#include "host/Snapshot.h"
+#include "host/snapshot/Snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/Png.h"
-#include "host/VgaRenderer.h"
+#include "host/snapshot/Png.h"
+#include "host/present/VgaRenderer.h"
 
 namespace quill {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/Typematic.h"
+#include "host/present/Typematic.h"
 
 #include <gtest/gtest.h>
 

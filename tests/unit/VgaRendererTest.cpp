@@ -1,4 +1,4 @@
-#include "host/VgaRenderer.h"
+#include "host/present/VgaRenderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/VirtualHost.h"
+#include "host/virtual/VirtualHost.h"
 
 #include <gtest/gtest.h>
 

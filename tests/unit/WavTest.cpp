@@ -1,4 +1,4 @@
-#include "host/Wav.h"
+#include "host/virtual/Wav.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

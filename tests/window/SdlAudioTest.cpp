@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "host/SdlAudio.h"
+#include "host/sdl/SdlAudio.h"
 #include "support/CountingAudioSource.h"
 
 namespace quill {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "host/SdlHost.h"
+#include "host/sdl/SdlHost.h"
 #include "host/VgaState.h"
 #include "support/CountingAudioSource.h"
 #include "support/NoInput.h"

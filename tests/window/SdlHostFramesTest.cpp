@@ -15,8 +15,8 @@
 
 #include <unistd.h>
 
-#include "host/PresentRecord.h"
-#include "host/SdlHost.h"
+#include "host/records/PresentRecord.h"
+#include "host/sdl/SdlHost.h"
 #include "host/VgaState.h"
 #include "support/CountingAudioSource.h"
 #include "support/NoInput.h"

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/SdlHost.h"
+#include "host/sdl/SdlHost.h"
 #include "window/XSession.h"
 
 namespace quill::test {

@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "host/SdlWindow.h"
-#include "host/SharpScaler.h"
+#include "host/sdl/SdlWindow.h"
+#include "host/present/SharpScaler.h"
 
 namespace quill {
 namespace {

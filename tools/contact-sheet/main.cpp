@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Png.h"
+#include "host/snapshot/Png.h"
 #include "picture/drawing/PixelFont.h"
 
 namespace {

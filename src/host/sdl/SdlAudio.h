@@ -1,0 +1,60 @@
+// The SDL host's sound card: an SDL audio device at 44100 Hz, 16-bit stereo,
+// whose thread takes the sound in 1024-frame buffers (23 ms: it wakes some 43
+// times a second). The program's thread mixes the sound ahead of it as the
+// host's waits pass, a few hundred frames at a time, so that the driver's
+// channel levels change every 6 to 12 ms of music; a frame then waits at most
+// one buffer (23 ms) before the device takes it (see MixAhead).
+// Without a usable device the sound is still pulled as time passes, from the
+// program's thread, and dropped: the music is silent but runs on (and with it
+// the driver's channel levels). A device lost while playing (unplugged) is
+// closed, and the sound is pulled and dropped from then on, in step.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "host/records/AudioRecord.h"
+#include "host/Host.h"
+#include "host/present/MixAhead.h"
+
+namespace quill {
+
+class SdlAudioOutput {
+ public:
+  static constexpr int kBufferFrames = 1024;
+  // Without a device, the sound is pulled this much at a time.
+  static constexpr int kPullFrames = static_cast<int>(MixAhead::kMostFramesAtOnce);
+
+  // clockStart: the time keepTime's nowUs counts from.
+  explicit SdlAudioOutput(AudioSource& source,
+                          std::chrono::steady_clock::time_point clockStart = std::chrono::steady_clock::now());
+  // Closes the device; once it returns, the source is no longer called.
+  ~SdlAudioOutput();
+  SdlAudioOutput(const SdlAudioOutput&) = delete;
+  SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
+
+  bool playing() const { return device_ != 0; }
+  std::uint32_t device() const { return device_; }
+  // SDL reports an output device gone: when it is this one, closes it and
+  // goes on without, from nowUs.
+  void deviceRemoved(std::uint32_t device, std::uint64_t nowUs);
+  // Mixes the sound due by this time: ahead of the device, or without one
+  // pulled and dropped.
+  void keepTime(std::uint64_t nowUs);
+
+ private:
+  static void pull(void* output, std::uint8_t* stream, int byteCount);
+  static std::uint64_t framesDueAt(std::uint64_t nowUs);
+
+  std::uint32_t device_ = 0;  // SDL_AudioDeviceID, 0 for none
+  bool subsystemStarted_ = false;
+  AudioSource& source_;
+  std::chrono::steady_clock::time_point clockStart_;
+  MixAhead ahead_;
+  std::uint64_t framesPulled_ = 0;
+  std::vector<std::int16_t> scratch_;
+  AudioRecord record_ = AudioRecord::fromEnvironment();
+};
+
+}  // namespace quill

@@ -1,0 +1,417 @@
+#include "host/sdl/SdlWindow.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#ifdef QUILL_HOST_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#endif
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+namespace quill {
+namespace {
+
+// A PC monitor's picture is 4:3 whatever the mode's pixel count.
+constexpr int kAspectWidth = 4;
+constexpr int kAspectHeight = 3;
+constexpr int kDriverWidth = 640;
+constexpr int kDriverHeight = 200;
+constexpr int kMinimumWindowWidth = 320;
+constexpr int kMinimumWindowHeight = 240;
+// Changed rectangles of up to this many bytes in all go to the X server in
+// the requests, which take no round trip; more (a fade, a new page) are
+// cheaper through the shared memory and SDL's round trip after it.
+constexpr int kMostBytesInRequest = 128 * 1024;
+
+// Device nodes through which a graphics card is reached on Linux.
+constexpr const char* kGpuDevices[] = {"/dev/dri", "/dev/nvidiactl"};
+
+// Whether the machine has a graphics card to draw with. Without one, OpenGL
+// is drawn by the processor (Mesa's llvmpipe), which takes some 100 ms to set
+// up and more processor time a frame than SDL's own software renderer.
+bool hasGpu() {
+  std::error_code error;
+  for (const char* device : kGpuDevices) {
+    if (std::filesystem::exists(device, error)) return true;
+  }
+  return false;
+}
+
+// The renderer for a window on a graphics card, or null when the window is
+// better drawn by the processor into its own pixels: no card, and no
+// renderer asked for by SDL_RENDER_DRIVER in the environment.
+SDL_Renderer* createRendererOnGpu(SDL_Window* window) {
+  if (!hasGpu() && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) return nullptr;
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  return renderer;
+}
+
+// Makes `texture` width x height with this access, unless it already is.
+bool ensureTexture(SDL_Renderer* renderer, SDL_Texture*& texture, int access, int width, int height) {
+  if (texture) {
+    int currentWidth = 0;
+    int currentHeight = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &currentWidth, &currentHeight);
+    if (currentWidth == width && currentHeight == height) return true;
+    SDL_DestroyTexture(texture);
+  }
+  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, access, width, height);
+  return texture != nullptr;
+}
+
+// Where the channels of a 32-bit surface lie, or nullopt when it has another
+// layout.
+std::optional<ChannelShifts> channelShifts(const SDL_Surface& surface) {
+  const SDL_PixelFormat& format = *surface.format;
+  if (format.BytesPerPixel != 4) return std::nullopt;
+  for (std::uint32_t mask : {format.Rmask, format.Gmask, format.Bmask}) {
+    if (mask != 0xFFu << (std::countr_zero(mask) & 31)) return std::nullopt;
+  }
+  return ChannelShifts{format.Rshift, format.Gshift, format.Bshift};
+}
+
+[[noreturn]] void throwSdlError(const std::string& what) {
+  throw std::runtime_error(what + ": " + SDL_GetError());
+}
+
+}  // namespace
+
+// Sends rectangles of a window's surface to the X server in the request
+// itself (XPutImage): Xlib copies the pixels into the request as it is sent,
+// so the surface can be drawn in again at once, without waiting for the
+// server as the shared memory must.
+#ifdef QUILL_HOST_X11
+class SurfaceSender {
+ public:
+  explicit SurfaceSender(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    display_ = info.info.x11.display;
+    window_ = info.info.x11.window;
+    gc_ = XCreateGC(display_, window_, 0, nullptr);
+  }
+  ~SurfaceSender() {
+    dropImage();
+    if (gc_) XFreeGC(display_, gc_);
+  }
+  SurfaceSender(const SurfaceSender&) = delete;
+  SurfaceSender& operator=(const SurfaceSender&) = delete;
+
+  // One request a rectangle, then one flush. False when it cannot: not on
+  // X11, or a surface unlike the window's.
+  bool send(SDL_Surface* surface, const std::vector<SDL_Rect>& rects) {
+    if (!gc_ || !imageOf(surface)) return false;
+    for (const SDL_Rect& rect : rects) {
+      XPutImage(display_, window_, gc_, image_, rect.x, rect.y, rect.x, rect.y, static_cast<unsigned>(rect.w),
+                static_cast<unsigned>(rect.h));
+    }
+    XFlush(display_);
+    return true;
+  }
+
+ private:
+  // An image header on the surface's pixels, in the window's visual.
+  bool imageOf(SDL_Surface* surface) {
+    if (image_ && imagePixels_ == surface->pixels && image_->width == surface->w && image_->height == surface->h &&
+        image_->bytes_per_line == surface->pitch) {
+      return true;
+    }
+    dropImage();
+    XWindowAttributes attributes;
+    if (surface->format->BytesPerPixel != 4 || !XGetWindowAttributes(display_, window_, &attributes)) return false;
+    image_ = XCreateImage(display_, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
+                          static_cast<char*>(surface->pixels), static_cast<unsigned>(surface->w),
+                          static_cast<unsigned>(surface->h), 32, surface->pitch);
+    if (!image_) return false;
+    // The pixels are the processor's 32-bit words, as SDL's own image of them.
+    image_->byte_order = SDL_BYTEORDER == SDL_BIG_ENDIAN ? MSBFirst : LSBFirst;
+    imagePixels_ = surface->pixels;
+    return true;
+  }
+  void dropImage() {
+    if (!image_) return;
+    image_->data = nullptr;  // the surface's pixels are SDL's
+    XDestroyImage(image_);
+    image_ = nullptr;
+  }
+
+  Display* display_ = nullptr;
+  ::Window window_ = 0;
+  GC gc_ = nullptr;
+  XImage* image_ = nullptr;
+  void* imagePixels_ = nullptr;
+};
+#else
+class SurfaceSender {
+ public:
+  explicit SurfaceSender(SDL_Window*) {}
+  bool send(SDL_Surface*, const std::vector<SDL_Rect>&) { return false; }
+};
+#endif
+
+ViewRect letterboxedView(int outputWidth, int outputHeight) {
+  ViewRect view;
+  if (outputWidth * kAspectHeight > outputHeight * kAspectWidth) {
+    view.height = outputHeight;
+    view.width = outputHeight * kAspectWidth / kAspectHeight;
+  } else {
+    view.width = outputWidth;
+    view.height = outputWidth * kAspectHeight / kAspectWidth;
+  }
+  view.x = (outputWidth - view.width) / 2;
+  view.y = (outputHeight - view.height) / 2;
+  return view;
+}
+
+DriverPosition driverPositionAt(double outputX, double outputY, ViewRect view) {
+  if (view.width <= 0 || view.height <= 0) return {};
+  const int x = static_cast<int>(std::floor((outputX - view.x) * kDriverWidth / view.width));
+  const int y = static_cast<int>(std::floor((outputY - view.y) * kDriverHeight / view.height));
+  return {std::clamp(x, 0, kDriverWidth - 1), std::clamp(y, 0, kDriverHeight - 1)};
+}
+
+WindowEvents::WindowEvents(SDL_Window* window) {
+#ifdef QUILL_HOST_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    display_ = info.info.x11.display;
+    fd_ = ConnectionNumber(info.info.x11.display);
+  }
+#else
+  (void)window;
+#endif
+}
+
+bool WindowEvents::arrived() const {
+#ifdef QUILL_HOST_X11
+  if (fd_ < 0) return true;
+  if (XEventsQueued(static_cast<Display*>(display_), QueuedAlready) > 0) return true;
+  pollfd connection{fd_, POLLIN, 0};
+  return poll(&connection, 1, 0) > 0;
+#else
+  return true;
+#endif
+}
+
+bool WindowEvents::wait(std::uint64_t timeoutUs) {
+#ifdef QUILL_HOST_X11
+  if (fd_ < 0) return true;
+  // Requests still buffered would be sent only at the next pump. A flush
+  // reads the connection too, and may read events into Xlib's queue; it is
+  // left out when no request has been made since the last.
+  auto* display = static_cast<Display*>(display_);
+  if (NextRequest(display) != flushedBefore_) {
+    XFlush(display);
+    flushedBefore_ = NextRequest(display);
+  }
+  if (XEventsQueued(display, QueuedAlready) > 0) return true;
+  pollfd connection{fd_, POLLIN, 0};
+  const timespec timeout{static_cast<time_t>(timeoutUs / 1'000'000), static_cast<long>(timeoutUs % 1'000'000 * 1000)};
+  return ppoll(&connection, 1, &timeout, nullptr) > 0;
+#else
+  (void)timeoutUs;
+  return true;
+#endif
+}
+
+void dropSharpTextures(SharpTextures& textures) {
+  for (SDL_Texture** texture : {&textures.picture, &textures.prescaled}) {
+    if (*texture) SDL_DestroyTexture(*texture);
+    *texture = nullptr;
+  }
+}
+
+void renderSharp(SDL_Renderer* renderer, SharpTextures& textures, const RgbImage& picture) {
+  if (!ensureTexture(renderer, textures.picture, SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height)) return;
+  SDL_UpdateTexture(textures.picture, nullptr, picture.pixels.data(),
+                    picture.width * static_cast<int>(sizeof(std::uint32_t)));
+
+  int outputWidth = 0;
+  int outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
+  const ViewRect view = letterboxedView(outputWidth, outputHeight);
+  const SDL_Rect destination{view.x, view.y, view.width, view.height};
+
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer, &info);
+  const int maxWidth = info.max_texture_width > 0 ? info.max_texture_width : 4096;
+  const int maxHeight = info.max_texture_height > 0 ? info.max_texture_height : 4096;
+  const int factorX = std::min(wholeFactor(picture.width, view.width), maxWidth / picture.width);
+  const int factorY = std::min(wholeFactor(picture.height, view.height), maxHeight / picture.height);
+
+  SDL_Texture* shown = textures.picture;
+  SDL_SetTextureScaleMode(textures.picture, SDL_ScaleModeNearest);
+  if ((info.flags & SDL_RENDERER_TARGETTEXTURE) &&
+      ensureTexture(renderer, textures.prescaled, SDL_TEXTUREACCESS_TARGET, picture.width * factorX,
+                    picture.height * factorY)) {
+    SDL_SetRenderTarget(renderer, textures.prescaled);
+    SDL_RenderCopy(renderer, textures.picture, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_SetTextureScaleMode(textures.prescaled, SDL_ScaleModeLinear);
+    shown = textures.prescaled;
+  }
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, shown, nullptr, &destination);
+  SDL_RenderPresent(renderer);
+}
+
+SdlWindow::SdlWindow(const std::string& title, int width, int height) {
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                             height, SDL_WINDOW_RESIZABLE);
+  if (!window_) throwSdlError("cannot open the window");
+  SDL_SetWindowMinimumSize(window_, kMinimumWindowWidth, kMinimumWindowHeight);
+  // No vsync: a present must never hold up the program's timing. Nothing is
+  // drawn yet: the first frame the window shows is the PC's screen.
+  renderer_ = createRendererOnGpu(window_);
+  if (renderer_) return;
+  sender_ = std::make_unique<SurfaceSender>(window_);
+  // The window's pixels in the X server's shared memory, not a texture that
+  // SDL would draw through OpenGL on the processor.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface && channelShifts(*surface)) return;
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    SDL_DestroyWindow(window_);
+    throwSdlError("cannot draw in the window");
+  }
+}
+
+SdlWindow::~SdlWindow() {
+  sender_.reset();
+  dropTextures();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+}
+
+void SdlWindow::dropTextures() { dropSharpTextures(textures_); }
+
+void SdlWindow::show(const RgbImage& picture, const std::vector<PixelRect>& changed) {
+  if (picture.width <= 0 || picture.height <= 0) return;
+  if (renderer_ || !showOnSurface(picture, changed)) {
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_) renderSharp(renderer_, textures_, picture);
+  }
+}
+
+bool SdlWindow::showOnSurface(const RgbImage& picture, const std::vector<PixelRect>& changed) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return false;
+  const std::optional<ChannelShifts> shifts = channelShifts(*surface);
+  if (!shifts) return false;
+  const ViewRect view = letterboxedView(surface->w, surface->h);
+  if (view.width <= 0 || view.height <= 0) return true;
+
+  const bool sameSurface =
+      surface == drawnSurface_ && surface->w == drawnSurfaceWidth_ && surface->h == drawnSurfaceHeight_;
+  const bool whole = !sameSurface || !scaler_.preparedFor(picture.width, picture.height, view.width, view.height) ||
+                     (changed.size() == 1 && changed.front() == PixelRect{0, 0, picture.width, picture.height});
+  scaler_.prepare(picture.width, picture.height, view.width, view.height);
+  drawnSurface_ = surface;
+  drawnSurfaceWidth_ = surface->w;
+  drawnSurfaceHeight_ = surface->h;
+  std::vector<PixelRect> areas;
+  if (whole) {
+    areas.push_back({0, 0, view.width, view.height});
+  } else {
+    for (const PixelRect& part : changed) {
+      const PixelRect area = scaler_.viewRectShowing(part);
+      if (!area.empty()) areas.push_back(area);
+    }
+  }
+  if (areas.empty()) return true;
+
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  const int pitch = surface->pitch / 4;
+  auto* viewPixels = static_cast<std::uint32_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(view.y) * pitch + view.x;
+  for (const PixelRect& area : areas) scaler_.scale(picture, area, viewPixels, pitch, *shifts);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    std::vector<SDL_Rect> rects;
+    for (const PixelRect& area : areas) rects.push_back({view.x + area.x, view.y + area.y, area.width, area.height});
+    sendFromSurface(surface, rects);
+  }
+  return true;
+}
+
+void SdlWindow::sendFromSurface(SDL_Surface* surface, const std::vector<SDL_Rect>& rects) {
+  long long bytes = 0;
+  for (const SDL_Rect& rect : rects) bytes += static_cast<long long>(rect.w) * rect.h * 4;
+  if (bytes <= kMostBytesInRequest && sender_ && sender_->send(surface, rects)) return;
+  SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+}
+void SdlWindow::toggleFullScreen() {
+  fullScreen_ = !fullScreen_;
+  SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void SdlWindow::hide() { SDL_HideWindow(window_); }
+
+void SdlWindow::setTitle(const std::string& title) {
+#ifdef QUILL_HOST_X11
+  // In the C locale, which the program keeps, SDL cannot convert a title
+  // beyond ASCII (an em dash, a pictures folder's localised name): it leaves
+  // _NET_WM_NAME (the name window managers show) as it was and leaks its
+  // conversion. SDL is given the title with each byte beyond ASCII as '?',
+  // for the old WM_NAME, and _NET_WM_NAME is set here as the UTF-8 it is.
+  std::string ascii = title;
+  for (char& c : ascii) {
+    if (static_cast<unsigned char>(c) > 0x7F) c = '?';
+  }
+  SDL_SetWindowTitle(window_, ascii.c_str());
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    Display* display = info.info.x11.display;
+    XChangeProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    XFlush(display);
+  }
+#else
+  SDL_SetWindowTitle(window_, title.c_str());
+#endif
+}
+
+DriverPosition SdlWindow::driverPositionAtWindowPoint(int windowX, int windowY) const {
+  int windowWidth = 0;
+  int windowHeight = 0;
+  int outputWidth = 0;
+  int outputHeight = 0;
+  SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+  outputSize(outputWidth, outputHeight);
+  if (windowWidth <= 0 || windowHeight <= 0) return {};
+  // The drawable may have more pixels than the window has points (high DPI).
+  const double outputX = static_cast<double>(windowX) * outputWidth / windowWidth;
+  const double outputY = static_cast<double>(windowY) * outputHeight / windowHeight;
+  return driverPositionAt(outputX, outputY, letterboxedView(outputWidth, outputHeight));
+}
+
+void SdlWindow::outputSize(int& width, int& height) const {
+  if (renderer_) {
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+  } else {
+    SDL_GetWindowSizeInPixels(window_, &width, &height);
+  }
+}
+
+}  // namespace quill
+

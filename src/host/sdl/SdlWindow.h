@@ -1,0 +1,135 @@
+// The SDL host's window: shows rendered VGA pictures at the 4:3 shape of a
+// PC monitor, sharp, letterboxed in black, and maps the window's points back
+// to the mouse driver's virtual screen.
+//
+// A picture (320x200 or 720x400) is first enlarged by whole factors with
+// nearest-pixel scaling, to at least the size it is shown at, and then
+// scaled smoothly to that size: pixels stay sharp and of even size, only
+// their edges are shared between neighbouring screen pixels.
+//
+// With a graphics card the renderer does both steps on it for the whole
+// picture. Without one the host scales on the processor (SharpScaler) only
+// the parts of the picture that changed, into the window's own pixels (X
+// shared memory), and sends only those parts to the desktop, all in one
+// update: small parts in the requests themselves, which need no answer from
+// the X server, large ones through the shared memory, which SDL follows with
+// a round trip so as not to draw into pixels the server is still reading.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/present/SharpScaler.h"
+#include "host/present/VgaRenderer.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_Rect;
+
+namespace quill {
+
+class SurfaceSender;
+
+// A rectangle of the window's drawable area, in its pixels.
+struct ViewRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const ViewRect&, const ViewRect&) = default;
+};
+
+// The largest 4:3 rectangle centred in an output of this size.
+ViewRect letterboxedView(int outputWidth, int outputHeight);
+
+// A position in the mouse driver's virtual screen (x 0..639, y 0..199).
+struct DriverPosition {
+  int x = 0;
+  int y = 0;
+  friend bool operator==(const DriverPosition&, const DriverPosition&) = default;
+};
+
+// The driver position under a point of the output (in output pixels) when the
+// screen is shown in `view`; points outside the view go to the nearest edge.
+DriverPosition driverPositionAt(double outputX, double outputY, ViewRect view);
+
+// The renderer's textures for the sharp scale: the picture, and the picture
+// enlarged by whole factors.
+struct SharpTextures {
+  SDL_Texture* picture = nullptr;
+  SDL_Texture* prescaled = nullptr;
+};
+void dropSharpTextures(SharpTextures& textures);
+// Draws the picture into the renderer's output, in its 4:3 view on black, and
+// presents it.
+void renderSharp(SDL_Renderer* renderer, SharpTextures& textures, const RgbImage& picture);
+
+// Where the window system's events for a window arrive: on X11, the
+// connection to the X server, which the host can look at without pumping SDL
+// and sleep on to the microsecond. Elsewhere not usable: the host then pumps
+// and waits through SDL.
+class WindowEvents {
+ public:
+  WindowEvents() = default;
+  explicit WindowEvents(SDL_Window* window);
+  bool usable() const { return fd_ >= 0; }
+  // Events have arrived, read or not yet (no round trip to the server).
+  bool arrived() const;
+  // Sends the requests made since it last did, then sleeps until events
+  // arrive, a signal comes or timeoutUs has passed; true when events arrived.
+  bool wait(std::uint64_t timeoutUs);
+
+ private:
+  void* display_ = nullptr;  // the X11 Display
+  int fd_ = -1;
+  unsigned long flushedBefore_ = 0;  // the request number next after the last flush
+};
+
+class SdlWindow {
+ public:
+  // Opens a resizable window (throws std::runtime_error when it cannot).
+  SdlWindow(const std::string& title, int width, int height);
+  ~SdlWindow();
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  // Shows the picture, filling the window's 4:3 view. Only the pixels in
+  // the rectangles `changed` differ from the picture shown before, unless the
+  // window's size or the picture's changed since.
+  void show(const RgbImage& picture, const std::vector<PixelRect>& changed);
+  // Between the window and the desktop's full screen (Alt+Enter).
+  void toggleFullScreen();
+  void hide();
+  void setTitle(const std::string& title);  // UTF-8
+  // The driver position under a point given in window coordinates, as SDL's
+  // mouse events give them.
+  DriverPosition driverPositionAtWindowPoint(int windowX, int windowY) const;
+  // The renderer lost its textures (a device or target reset); they are made
+  // again at the next show.
+  void dropTextures();
+  WindowEvents events() const { return WindowEvents(window_); }
+
+ private:
+  // The window's size in pixels.
+  void outputSize(int& width, int& height) const;
+  // False when the window's surface cannot be drawn in.
+  bool showOnSurface(const RgbImage& picture, const std::vector<PixelRect>& changed);
+  // Sends drawn rectangles of the window's surface to the desktop.
+  void sendFromSurface(SDL_Surface* surface, const std::vector<SDL_Rect>& rects);
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;  // with a graphics card, else null
+  SharpTextures textures_;
+  SharpScaler scaler_;
+  // The surface and picture size last drawn, to know when all is needed.
+  SDL_Surface* drawnSurface_ = nullptr;
+  int drawnSurfaceWidth_ = 0;
+  int drawnSurfaceHeight_ = 0;
+  bool fullScreen_ = false;
+  std::unique_ptr<SurfaceSender> sender_;  // X11 only
+};
+
+}  // namespace quill

@@ -1,0 +1,324 @@
+#include "host/web/WebHost.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "host/PcKeys.h"
+#include "host/present/ScreenChanges.h"
+#include "host/web/WebAudio.h"
+#include "host/web/WebKeyMap.h"
+
+namespace quill {
+namespace {
+
+constexpr std::uint64_t kFrameIntervalUs = kVgaFrameIntervalUs;
+constexpr std::uint64_t kUsPerMs = 1000;
+constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+constexpr const char* kCanvas = "#screen";
+constexpr const char* kBreakButton = "#break";
+// The canvas's pixels are bytes R, G, B, A in memory.
+constexpr ChannelShifts kCanvasChannels{0, 8, 16, 0xFF000000u};
+// The mouse driver's virtual screen.
+constexpr int kDriverWidth = 640;
+constexpr int kDriverHeight = 200;
+
+// The page's side (quill-page.js).
+EM_JS(int, pageCanvasWidth, (), { return Module.quillPage.canvasWidth(); });
+EM_JS(int, pageCanvasHeight, (), { return Module.quillPage.canvasHeight(); });
+EM_JS(void, pageShowPixels, (const std::uint32_t* pixels, int width, int height, int x, int y, int w, int h),
+      { Module.quillPage.showPixels(pixels, width, height, x, y, w, h); });
+EM_JS(void, pageToggleFullScreen, (), { Module.quillPage.toggleFullScreen(); });
+EM_JS(void, pageProgramEnded, (int status), { Module.quillPage.programEnded(status); });
+
+int driverUnits(double cssPosition, double cssSize, int units) {
+  if (cssSize <= 0) return 0;
+  return std::clamp(static_cast<int>(std::floor(cssPosition * units / cssSize)), 0, units - 1);
+}
+
+}  // namespace
+
+WebHost::WebHost(std::filesystem::path dataFolder)
+    : files_(std::move(dataFolder)), startMs_(emscripten_get_now()) {
+  listen(true);
+}
+
+WebHost::~WebHost() {
+  listen(false);
+  audio_.reset();
+}
+
+void WebHost::listen(bool on) {
+  void* self = on ? this : nullptr;
+  const auto key = on ? &WebHost::onKey : nullptr;
+  const auto mouse = on ? &WebHost::onMouse : nullptr;
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, true, key);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, true, key);
+  emscripten_set_mousemove_callback(kCanvas, self, true, mouse);
+  emscripten_set_mousedown_callback(kCanvas, self, true, mouse);
+  emscripten_set_mouseup_callback(kCanvas, self, true, mouse);
+  emscripten_set_click_callback(kBreakButton, self, true, on ? &WebHost::onBreak : nullptr);
+}
+
+void WebHost::attach(MachineInput& input, const VgaState& screen, AudioSource& audio) {
+  input_ = &input;
+  screen_ = &screen;
+  shown_ = std::make_unique<VgaState>();
+  redrawNeeded_ = true;
+  startMs_ = emscripten_get_now();
+  nextFrameUs_ = 0;
+  audio_ = std::make_unique<WebAudioOutput>(audio);
+}
+
+void WebHost::detach() {
+  audio_.reset();
+  input_ = nullptr;
+  screen_ = nullptr;
+}
+
+std::uint64_t WebHost::nowUs() {
+  return static_cast<std::uint64_t>((emscripten_get_now() - startMs_) * static_cast<double>(kUsPerMs));
+}
+
+void WebHost::showStartScreen() {
+  redrawNeeded_ = true;
+  presentFrame(nowUs());
+}
+
+// --- Waits and polls ---
+
+void WebHost::waitUntil(std::uint64_t deadlineUs) {
+  emptyPolls_ = 0;
+  for (;;) {
+    pumpEvents();
+    const std::uint64_t now = nowUs();
+    const std::uint64_t frameUs = nextFrameWantedUs(now);
+    if (now >= frameUs) presentFrame(now);
+    if (now >= deadlineUs) return;
+    // A frame that falls due within a wait shorter than a frame is presented as the wait ends:
+    // one wake-up of the page instead of two.
+    const std::uint64_t wakeUs = deadlineUs - now <= kFrameIntervalUs ? deadlineUs : std::min(deadlineUs, frameUs);
+    sleepUntil(nextRepeatOr(wakeUs));
+  }
+}
+
+void WebHost::waitForInput() {
+  emptyPolls_ = 0;
+  const std::uint64_t before = inputEventsDelivered_;
+  for (;;) {
+    pumpEvents();
+    if (inputEventsDelivered_ != before) return;
+    const std::uint64_t now = nowUs();
+    const std::uint64_t frameUs = nextFrameWantedUs(now);
+    if (now >= frameUs) {
+      presentFrame(now);
+      continue;
+    }
+    sleepUntil(nextRepeatOr(frameUs));
+  }
+}
+
+void WebHost::pumpInput() { pumpEvents(); }
+
+void WebHost::poll(bool foundInput) {
+  if (foundInput) {
+    emptyPolls_ = 0;
+  } else if (++emptyPolls_ >= kEmptyPollsBeforeYield) {
+    // Sleeps until the next frame; input that comes meanwhile waits that long.
+    emptyPolls_ = 0;
+    if (nowUs() < nextFrameUs_) sleepUntil(nextRepeatOr(nextFrameUs_));
+    pumpEvents();
+  }
+  presentIfDue();
+}
+
+std::uint64_t WebHost::nextRepeatOr(std::uint64_t timeUs) const {
+  const std::optional<std::uint64_t> repeatUs = typematic_.nextRepeatUs();
+  return repeatUs ? std::min(timeUs, *repeatUs) : timeUs;
+}
+
+void WebHost::sleepUntil(std::uint64_t targetUs) {
+  const std::uint64_t now = nowUs();
+  if (now >= targetUs) return;
+  const std::uint64_t sleepUs = std::min(targetUs - now, kLongestSleepUs);
+  emscripten_sleep(static_cast<unsigned>((sleepUs + kUsPerMs - 1) / kUsPerMs));
+}
+
+// --- Frames ---
+
+std::uint64_t WebHost::nextFrameWantedUs(std::uint64_t timeUs) const {
+  if (!screen_) return kNever;
+  if (redrawNeeded_ || pageCanvasWidth() != viewWidth_ || pageCanvasHeight() != viewHeight_ ||
+      !showsSame(*screen_, blinkPhaseAt(timeUs), *shown_, shownPhase_)) {
+    return nextFrameUs_;
+  }
+  if (screen_->mode == kModeGraphics) return kNever;
+  return std::max(nextFrameUs_, nextBlinkChangeUs(timeUs));
+}
+
+void WebHost::presentIfDue() {
+  const std::uint64_t now = nowUs();
+  if (now >= nextFrameUs_) presentFrame(now);
+}
+
+void WebHost::presentFrame(std::uint64_t timeUs) {
+  present(timeUs);
+  nextFrameUs_ = frameAfter(nextFrameUs_, timeUs);
+}
+
+void WebHost::present(std::uint64_t timeUs) {
+  if (!screen_) return;
+  const int width = pageCanvasWidth();
+  const int height = pageCanvasHeight();
+  if (width <= 0 || height <= 0) return;
+  if (width != viewWidth_ || height != viewHeight_) {
+    viewWidth_ = width;
+    viewHeight_ = height;
+    view_.assign(static_cast<std::size_t>(width) * height, 0);
+    redrawNeeded_ = true;
+  }
+  const BlinkPhase phase = blinkPhaseAt(timeUs);
+  if (!redrawNeeded_ && showsSame(*screen_, phase, *shown_, shownPhase_)) return;
+  // Only the rows that can have changed are drawn again, and only the
+  // rectangles that differ from the picture shown are scaled and put into the
+  // canvas.
+  const std::vector<PixelRect> changed =
+      drawChangedParts(*screen_, phase, *shown_, shownPhase_, redrawNeeded_, picture_, shownPicture_);
+  if (!changed.empty()) scaler_.prepare(shownPicture_.width, shownPicture_.height, viewWidth_, viewHeight_);
+  for (const PixelRect& part : changed) {
+    const PixelRect area = scaler_.viewRectShowing(part);
+    scaler_.scale(shownPicture_, area, view_.data(), viewWidth_, kCanvasChannels);
+    pageShowPixels(view_.data(), viewWidth_, viewHeight_, area.x, area.y, area.width, area.height);
+  }
+  rememberShown(*screen_, *shown_);
+  shownPhase_ = phase;
+  redrawNeeded_ = false;
+}
+
+// --- Input ---
+
+int WebHost::onKey(int eventType, const EmscriptenKeyboardEvent* event, void* host) {
+  return static_cast<WebHost*>(host)->queueKey(eventType == EMSCRIPTEN_EVENT_KEYDOWN, *event);
+}
+
+bool WebHost::queueKey(bool down, const EmscriptenKeyboardEvent& event) {
+  const std::string_view code = event.code;
+  const bool enter = code == "Enter";
+  if (down && enter && event.altKey) {
+    pageToggleFullScreen();
+    swallowEnterRelease_ = true;
+    return true;
+  }
+  if (!down && enter && swallowEnterRelease_) {
+    swallowEnterRelease_ = false;
+    return true;
+  }
+  const std::optional<PcKey> key = pcKeyFromCode(code);
+  if (!key) return false;
+  // The keyboard's own typematic makes the repeats, not the browser's.
+  if (!(down && event.repeat)) queued_.push_back({PageEvent::Kind::Key, *key, down});
+  // The browser keeps F5 (reload) and F11 (its full screen) as well.
+  return code != "F5" && code != "F11";
+}
+
+int WebHost::onMouse(int eventType, const EmscriptenMouseEvent* event, void* host) {
+  auto& self = *static_cast<WebHost*>(host);
+  double cssWidth = 0;
+  double cssHeight = 0;
+  emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
+  PageEvent moved{PageEvent::Kind::Mouse, {}};
+  moved.x = driverUnits(event->targetX, cssWidth, kDriverWidth);
+  moved.y = driverUnits(event->targetY, cssHeight, kDriverHeight);
+  self.queued_.push_back(moved);
+  if (eventType != EMSCRIPTEN_EVENT_MOUSEMOVE) {
+    // event->buttons: bit 0 the primary (left) button, bit 1 the secondary (right).
+    PageEvent buttons{PageEvent::Kind::Buttons, {}};
+    buttons.buttons = static_cast<std::uint8_t>(event->buttons & 3);
+    self.queued_.push_back(buttons);
+  }
+  return true;
+}
+
+int WebHost::onBreak(int /*eventType*/, const EmscriptenMouseEvent* /*event*/, void* host) {
+  static_cast<WebHost*>(host)->queued_.push_back({PageEvent::Kind::Break, {}});
+  return true;
+}
+
+void WebHost::pumpEvents() {
+  // A change of the buttons ends a pump, so that the program sees every state
+  // of the buttons, however fast a click came while it slept.
+  std::size_t taken = 0;
+  while (taken < queued_.size()) {
+    const PageEvent event = queued_[taken++];
+    deliver(event);
+    if (event.kind == PageEvent::Kind::Buttons) break;
+  }
+  queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(taken));
+  deliverRepeatsDue();
+  if (audio_) audio_->keepFed(nowUs());
+}
+
+void WebHost::deliver(const PageEvent& event) {
+  if (!input_) return;
+  switch (event.kind) {
+    case PageEvent::Kind::Key: {
+      const auto held = std::find(heldKeys_.begin(), heldKeys_.end(), event.key);
+      if (event.down) {
+        if (held != heldKeys_.end()) return;
+        heldKeys_.push_back(event.key);
+        typematic_.press(event.key, nowUs());
+      } else {
+        if (held == heldKeys_.end()) return;  // pressed before the page had the keyboard
+        heldKeys_.erase(held);
+        typematic_.release(event.key);
+      }
+      deliverKey(event.key, event.down);
+      return;
+    }
+    case PageEvent::Kind::Mouse:
+      input_->mouseMoved(event.x, event.y);
+      break;
+    case PageEvent::Kind::Buttons:
+      input_->mouseButtons(event.buttons);
+      break;
+    case PageEvent::Kind::Break:
+      // Ctrl held around Pause, as the keyboard sends Ctrl-Break.
+      for (const auto& [key, down] : {std::pair{kKeyCtrl, true}, std::pair{kKeyPause, true},
+                                      std::pair{kKeyPause, false}, std::pair{kKeyCtrl, false}}) {
+        input_->keyboardEvent(key, down);
+      }
+      break;
+  }
+  ++inputEventsDelivered_;
+}
+
+void WebHost::deliverKey(PcKey key, bool down) {
+  input_->keyboardEvent(key, down);
+  ++inputEventsDelivered_;
+}
+
+void WebHost::deliverRepeatsDue() {
+  if (!input_) return;
+  const std::uint64_t now = nowUs();
+  for (std::optional<std::uint64_t> dueUs = typematic_.nextRepeatUs(); dueUs && *dueUs <= now;
+       dueUs = typematic_.nextRepeatUs()) {
+    deliverKey(typematic_.repeatingKey(), true);
+    typematic_.repeatDelivered();
+  }
+}
+
+// --- The end ---
+
+void WebHost::programEnded(int status) {
+  // The program's sound ends with it; its last screen stays in the canvas.
+  audio_.reset();
+  redrawNeeded_ = true;
+  if (screen_) present(nowUs());
+  pageProgramEnded(status);
+}
+
+}  // namespace quill

@@ -1,0 +1,121 @@
+// The web host: the emulated PC in a browser page (the emscripten build), the
+// page's canvas, keyboard, mouse and Web Audio in place of a window.
+//
+// The page has one thread. A wait, and the yield of a program that keeps
+// polling without finding anything, sleep in emscripten_sleep, which hands the
+// thread back to the browser until the time is up (ASYNCIFY), so a waiting
+// magazine costs next to nothing; no sleep is longer than kLongestSleepUs, so
+// that the sound is topped up in time. The page's events are queued by their
+// callbacks while the program sleeps and delivered when it pumps; the
+// keyboard's own typematic repeat replaces the browser's. Frames are presented
+// at most at the VGA's frame rate and only when the picture changes: the part
+// that changed is drawn, scaled sharp to the canvas's own pixels and put into
+// the canvas. Alt+Enter toggles full screen; the page's Break button sends
+// Ctrl-Break, as the keyboard would. After the program's end the last screen
+// stays and the page says how to start again.
+//
+// The page (apps/quill-web/quill-page.js) provides the canvas #screen, the
+// button #break and the functions the host calls through Module.quillPage.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "host/present/DataFolder.h"
+#include "host/Host.h"
+#include "host/present/SharpScaler.h"
+#include "host/present/Typematic.h"
+#include "host/present/VgaRenderer.h"
+
+struct EmscriptenKeyboardEvent;
+struct EmscriptenMouseEvent;
+
+namespace quill {
+
+class WebAudioOutput;
+
+class WebHost final : public Host {
+ public:
+  // Polls in a row that find nothing before the host sleeps until the next frame.
+  static constexpr int kEmptyPollsBeforeYield = 12;
+  static constexpr std::uint64_t kLongestSleepUs = 50'000;
+
+  // Listens to the page's events from now on.
+  explicit WebHost(std::filesystem::path dataFolder);
+  ~WebHost() override;
+  WebHost(const WebHost&) = delete;
+  WebHost& operator=(const WebHost&) = delete;
+
+  void attach(MachineInput& input, const VgaState& screen, AudioSource& audio) override;
+  void detach() override;
+  std::uint64_t nowUs() override;
+  void waitUntil(std::uint64_t deadlineUs) override;
+  void waitForInput() override;
+  void pumpInput() override;
+  void poll(bool foundInput) override;
+  HostFiles& files() override { return files_; }
+  void programEnded(int status) override;
+
+  // Presents the screen as it is: DOS's screen, before the program runs.
+  void showStartScreen();
+
+ private:
+  // An input event of the page, as its callback queued it.
+  struct PageEvent {
+    enum class Kind { Key, Mouse, Buttons, Break } kind = Kind::Key;
+    PcKey key;
+    bool down = false;
+    int x = 0;
+    int y = 0;
+    std::uint8_t buttons = 0;
+  };
+
+  // The callbacks of html5.h: EM_BOOL (an int), true for an event the host took.
+  static int onKey(int eventType, const EmscriptenKeyboardEvent* event, void* host);
+  static int onMouse(int eventType, const EmscriptenMouseEvent* event, void* host);
+  static int onBreak(int eventType, const EmscriptenMouseEvent* event, void* host);
+  bool queueKey(bool down, const EmscriptenKeyboardEvent& event);
+  void listen(bool on);
+
+  // Delivers the queued events, the typematic repeats due and the sound due.
+  void pumpEvents();
+  void deliver(const PageEvent& event);
+  void deliverKey(PcKey key, bool down);
+  void deliverRepeatsDue();
+  // Sleeps until targetUs, kLongestSleepUs at most.
+  void sleepUntil(std::uint64_t targetUs);
+  std::uint64_t nextRepeatOr(std::uint64_t timeUs) const;
+  std::uint64_t nextFrameWantedUs(std::uint64_t timeUs) const;
+  void presentIfDue();
+  void presentFrame(std::uint64_t timeUs);
+  void present(std::uint64_t timeUs);
+
+  DataFolder files_;
+  std::unique_ptr<WebAudioOutput> audio_;
+  double startMs_ = 0;
+
+  MachineInput* input_ = nullptr;
+  const VgaState* screen_ = nullptr;
+
+  std::vector<PageEvent> queued_;
+  Typematic typematic_;
+  std::vector<PcKey> heldKeys_;
+  bool swallowEnterRelease_ = false;  // the Enter of Alt+Enter
+  std::uint64_t inputEventsDelivered_ = 0;
+  int emptyPolls_ = 0;
+
+  std::uint64_t nextFrameUs_ = 0;
+  RgbImage picture_;
+  RgbImage shownPicture_;
+  std::unique_ptr<VgaState> shown_;
+  BlinkPhase shownPhase_;
+  bool redrawNeeded_ = true;
+  SharpScaler scaler_;
+  int viewWidth_ = 0;
+  int viewHeight_ = 0;
+  std::vector<std::uint32_t> view_;
+};
+
+}  // namespace quill
