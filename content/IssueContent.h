@@ -6,12 +6,12 @@
 #include <span>
 #include <string_view>
 
-#include "display/BitmapFont.h"
-#include "display/CrunchedScreen.h"
-#include "display/Palette.h"
+#include "issue/ArticlePages.h"
+#include "issue/BitmapFont.h"
+#include "issue/CrunchedScreen.h"
+#include "issue/ListingScreens.h"
+#include "issue/Pictures.h"
 #include "issue/SectionTable.h"
-#include "sections/ArticlePages.h"
-#include "sections/ListingScreens.h"
 
 namespace quill::content {
 

@@ -7,6 +7,7 @@
 #include "driver/ModuleFile.h"
 #include "driver/ModulePlayer.h"
 #include "driver/Playback.h"
+#include "platform/Pc.h"
 
 namespace quill {
 

@@ -25,7 +25,7 @@
 #include <optional>
 
 #include "driver/SpeakerSetup.h"
-#include "platform/Pc.h"
+#include "platform/FarCall.h"
 
 namespace quill {
 

@@ -4,20 +4,14 @@
 // character to the next.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string_view>
+
+#include "issue/BitmapFont.h"
 
 namespace quill {
 
 class Pc;
-
-inline constexpr int kGlyphRows = 6;
-inline constexpr int kGlyphColumns = 6;
-
-// 256 glyphs in character-code order, six row bytes each, top row first; bit 7
-// is the leftmost column, bits 1 and 0 are never set.
-using BitmapFont = std::array<std::uint8_t, 256 * kGlyphRows>;
 
 inline constexpr std::uint8_t kFirstTextColour = 35;
 inline constexpr std::uint8_t kLastTextColour = 39;

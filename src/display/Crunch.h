@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "display/CrunchedScreen.h"
+#include "issue/CrunchedScreen.h"
 
 namespace quill {
 

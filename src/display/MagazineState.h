@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "display/BitmapFont.h"
-#include "display/Palette.h"
+#include "issue/Pictures.h"
 
 namespace quill {
 

@@ -3,32 +3,16 @@
 // full-screen pictures.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <string_view>
+
+#include "issue/Pictures.h"
 
 namespace quill {
 
 class Pc;
 
-// 256 x (red, green, blue), 0..63 each, in register order.
-using Palette = std::array<std::uint8_t, 768>;
-
-// Colour registers 0..63 as read back: 64 x (red, green, blue).
-struct PaletteSnapshot {
-  std::array<std::uint8_t, 192> rgb{};
-};
-
-// A picture in frame-buffer layout (320 x 200 palette indices, no header),
-// with the name the trace shows for it.
-struct FullScreenImage {
-  std::string_view name;
-  const std::uint8_t* pixels = nullptr;  // 64000 bytes
-};
-
 inline constexpr int kFadeSteps = 26;
 inline constexpr int kFadeStepMs = 20;
-inline constexpr std::size_t kFrameBufferBytes = 64000;
 
 // The value a fade writes for component `value` at scale k/25, rounded to
 // the nearest integer (never halfway).

@@ -18,6 +18,7 @@
 #include "host/Host.h"
 #include "host/VgaState.h"
 #include "platform/Console.h"
+#include "platform/FarCall.h"
 #include "platform/Heap.h"
 #include "platform/Keyboard.h"
 #include "platform/Mouse.h"
@@ -40,26 +41,6 @@ using DataFile = int;
 struct ReadResult {
   std::uint16_t count = 0;
   std::uint16_t dosError = 0;
-};
-
-// The registers of a far call into code the program has loaded. DS:DX
-// addresses data as dataSegment + dx.
-struct CpuRegisters {
-  std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
-  bool carry = false;
-  const std::uint8_t* dataSegment = nullptr;
-};
-
-class Pc;
-
-// Runs the code of a loaded image when the program far-calls into it: the
-// emulated CPU for that code.
-class FarCallTarget {
- public:
-  virtual void farCall(Pc& pc, std::uint8_t* entry, CpuRegisters& registers) = 0;
-
- protected:
-  ~FarCallTarget() = default;
 };
 
 // Thrown by endProgram to unwind the program's call chain; caught by run().

@@ -5,6 +5,7 @@
 #include "content/IssueContent.h"
 #include "display/LevelMeters.h"
 #include "display/MagazineState.h"
+#include "display/Palette.h"
 #include "platform/KeyCodes.h"
 #include "platform/Pc.h"
 #include "sections/ArticleCatalogue.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sections/ArticlePages.h"
+#include "issue/ArticlePages.h"
 
 namespace quill::tools {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/SourceError.h"
-#include "sections/ArticlePages.h"
+#include "issue/ArticlePages.h"
 
 namespace quill::tools {
 

@@ -17,7 +17,7 @@
 #include "core/CppSource.h"
 #include "core/ListingBuild.h"
 #include "core/ToolFiles.h"
-#include "sections/ListingScreens.h"
+#include "issue/ListingScreens.h"
 
 namespace {
 
