@@ -42,7 +42,7 @@ float Playback::masterGain() const {
   return static_cast<float>(volume) / kFullVolume;
 }
 
-void Playback::renderAudio(std::int16_t* stereoFrames, std::size_t frameCount) {
+void Playback::renderSound(std::int16_t* stereoFrames, std::size_t frameCount) {
   if (frameCount == 0) return;
   const float gain = masterGain();
   const float gainFrom = lastGain_.value_or(gain);

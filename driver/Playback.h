@@ -17,11 +17,11 @@
 #include "driver/DriverImage.h"
 #include "driver/ModulePlayer.h"
 #include "driver/SpeakerOutput.h"
-#include "host/Host.h"
+#include "platform/DriverSound.h"
 
 namespace quill::driver {
 
-class Playback final : public AudioSource {
+class Playback final : public DriverSound {
  public:
   // Starts `player` for the card (no speaker set-up) or for the speaker.
   // Check started() before attaching it.
@@ -29,7 +29,7 @@ class Playback final : public AudioSource {
            const std::optional<SpeakerSetup>& speaker);
 
   bool started() const { return started_; }
-  void renderAudio(std::int16_t* stereoFrames, std::size_t frameCount) override;
+  void renderSound(std::int16_t* stereoFrames, std::size_t frameCount) override;
   // Sets the four levels to 0 (the meters go dark); only while detached.
   void clearLevels();
 

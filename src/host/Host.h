@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/AudioRate.h"
 #include "host/VgaState.h"
 
 namespace quill {
@@ -49,8 +50,6 @@ class AudioSource {
  protected:
   ~AudioSource() = default;
 };
-
-inline constexpr int kAudioRateHz = 44100;
 
 // Result of a file operation: a DOS error number, 0 when it worked.
 struct FileOpen {

@@ -406,7 +406,7 @@ void Pc::writeDosStdout(std::string_view text) {
 
 void Pc::beep() { speaker_.beep(); }
 
-void Pc::setDriverAudio(AudioSource* source) {
+void Pc::setDriverAudio(DriverSound* source) {
   const std::lock_guard<std::mutex> lock(driverAudioMutex_);
   driverAudio_ = source;
 }
@@ -415,7 +415,7 @@ void Pc::renderAudio(std::int16_t* stereoFrames, std::size_t frameCount) {
   std::fill(stereoFrames, stereoFrames + 2 * frameCount, std::int16_t{0});
   {
     const std::lock_guard<std::mutex> lock(driverAudioMutex_);
-    if (driverAudio_) driverAudio_->renderAudio(stereoFrames, frameCount);
+    if (driverAudio_) driverAudio_->renderSound(stereoFrames, frameCount);
   }
   speaker_.mixInto(stereoFrames, frameCount);
 }

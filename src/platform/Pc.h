@@ -18,6 +18,7 @@
 #include "host/Host.h"
 #include "host/VgaState.h"
 #include "platform/Console.h"
+#include "platform/DriverSound.h"
 #include "platform/FarCall.h"
 #include "platform/Heap.h"
 #include "platform/Keyboard.h"
@@ -126,7 +127,7 @@ class Pc final : private MachineInput, private AudioSource {
   void beep();
   // The sound a loaded driver plays, mixed under the speaker; null for none.
   // When it returns, the host no longer renders the previous source.
-  void setDriverAudio(AudioSource* source);
+  void setDriverAudio(DriverSound* source);
 
   Trace& trace() { return trace_; }
   Host& host() { return host_; }
@@ -164,7 +165,7 @@ class Pc final : private MachineInput, private AudioSource {
   Trace trace_;
   FarCallTarget* farCallTarget_ = nullptr;
   std::mutex driverAudioMutex_;  // held while the host renders the driver
-  AudioSource* driverAudio_ = nullptr;
+  DriverSound* driverAudio_ = nullptr;
   std::optional<std::uint8_t> pendingSecondCode_;
   std::vector<std::function<void()>> shutdownActions_;
   std::vector<std::function<void()>> endReleases_;
