@@ -16,6 +16,9 @@ packages=(
   python3 ffmpeg stress-ng
   emscripten chromium dpkg-dev nodejs
 )
+# The music's samples are checked against the SoundFont they are made from (the tests skip
+# that check without it).
+packages+=(fluid-soundfont-gm libfluidsynth-dev)
 # npm comes with some builds of node; Debian's own is a package of its own.
 command -v npm >/dev/null || packages+=(npm)
 # Parallel build jobs (JOBS=... to share the machine).
