@@ -8,7 +8,7 @@
 #   bench/music-figures.sh [--build DIR] [--song FILE] [--separation PERCENT] [--keep DIR]
 #
 # DIR is a configured and built tree (default: build/ of this tree); the song defaults to
-# content/music/vellum-nights.song and the separation to driver/image.desc's. The module is
+# content/music/midnight-ink.song and the separation to driver/image.desc's. The module is
 # composed with the build's quill_modcompose (each channel alone with --solo N), the driver
 # image packed with quill_drvpack, and every module played through quill-replay: the sound
 # set-up is answered N (sound card) and the menu left to play for two passes of the song.
@@ -21,7 +21,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/build"
-song="$here/content/music/vellum-nights.song"
+song="$here/content/music/midnight-ink.song"
 separation=""
 keep=""
 while [ $# -gt 0 ]; do

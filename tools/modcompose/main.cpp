@@ -1,7 +1,7 @@
 // quill_modcompose: composes the music from its song file into a 4-channel
 // ProTracker module, and prints what it made.
 //
-//   quill_modcompose --song vellum-nights.song --out Music.mod [--solo CHANNEL]
+//   quill_modcompose --song midnight-ink.song --out Music.mod [--solo CHANNEL]
 //
 // With --solo (1..4) the module holds only that channel's notes, the other channels keeping
 // just the effects that steer the song: for measuring one channel's level alone
