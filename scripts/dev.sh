@@ -16,9 +16,6 @@ packages=(
   python3 ffmpeg stress-ng
   emscripten chromium dpkg-dev nodejs
 )
-# The music's samples are checked against the SoundFont they are made from (the tests skip
-# that check without it).
-packages+=(fluid-soundfont-gm libfluidsynth-dev)
 # npm comes with some builds of node; Debian's own is a package of its own.
 command -v npm >/dev/null || packages+=(npm)
 # Parallel build jobs (JOBS=... to share the machine).
@@ -110,6 +107,8 @@ case "${1:-}" in
     exec python3 -m http.server --bind 127.0.0.1 --directory build-web "${PORT:-8000}"
     ;;
   test)
+    # The tests check the music's samples against the SoundFont they are made from.
+    packages+=(fluid-soundfont-gm libfluidsynth-dev)
     install_missing_packages
     # The browser edition first; a web build that fails leaves no page, so its test fails
     # while the native tests still run.
