@@ -2,7 +2,7 @@
 # The figures of the issue's music, measured on what the sound card puts out:
 #   - the song's length before it loops, its order entries and distinct patterns;
 #   - each channel's level alone (RMS over one whole pass, and its integrated loudness);
-#   - the loudness range (EBU R 128 LRA) and integrated loudness of the whole;
+#   - the loudness range (EBU R 128 LRA), integrated loudness and true peak of the whole;
 #   - the left/right balance below 150 Hz, from 150 to 2500 Hz and above 2500 Hz.
 #
 #   bench/music-figures.sh [--build DIR] [--song FILE] [--separation PERCENT] [--keep DIR]
@@ -119,11 +119,12 @@ band() {  # FROM TO (0 or "" for an open end)
   [ -z "$2" ] || keep="$keep*lt(f,$2)"
   echo "firequalizer=delay=0.05:gain='if($keep,0,-120)'"
 }
-loudness() {  # FILE: "integrated LRA"
-  ffmpeg -hide_banner -nostats -i "$1" -af ebur128 -f null - 2>&1 |
+loudness() {  # FILE: "integrated LRA true-peak"
+  ffmpeg -hide_banner -nostats -i "$1" -af ebur128=peak=true -f null - 2>&1 |
     awk '/Integrated loudness:/ { inI = 1 } inI && $1 == "I:" { i = $2; inI = 0 }
          /Loudness range:/ { inL = 1 } inL && $1 == "LRA:" { l = $2; inL = 0 }
-         END { print i, l }'
+         /True peak:/ { inP = 1 } inP && $1 == "Peak:" { p = $2; inP = 0 }
+         END { print i, l, p }'
 }
 
 echo "song: $song"
@@ -147,10 +148,10 @@ for n in 1 2 3 4; do
       'BEGIN { printf "  the lead above the %-7s %+6.2f dB RMS, %+5.1f LU (wanted: at least +2)\n", c ":", r, l }'
 done
 echo
-read -r integrated lra < <(loudness "$work/mix/pass.wav")
-echo "the whole: integrated $integrated LUFS, loudness range $lra LU (wanted: at least 4)"
+read -r integrated lra peak < <(loudness "$work/mix/pass.wav")
+echo "the whole: integrated $integrated LUFS, loudness range $lra LU (wanted: at least 5), true peak $peak dBTP"
 echo
-echo "left/right balance of the whole (wanted: within 4 dB):"
+echo "left/right balance of the whole (wanted: within 3 dB):"
 printf '  %-16s %9s %9s %9s\n' band "left dB" "right dB" "L - R"
 for range in "below 150 Hz|0 150" "150-2500 Hz|150 2500" "above 2500 Hz|2500"; do
   name="${range%%|*}"

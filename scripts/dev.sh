@@ -108,6 +108,8 @@ case "${1:-}" in
     exec python3 -m http.server --bind 127.0.0.1 --directory build-web "${PORT:-8000}"
     ;;
   test)
+    # The tests check the music's samples against the SoundFont they are made from.
+    packages+=(fluid-soundfont-gm libfluidsynth-dev)
     install_missing_packages
     # The browser edition first; a web build that fails leaves no page, so its test fails
     # while the native tests still run.

@@ -17,7 +17,7 @@
 #include "core/ToolFiles.h"
 #include "modcompose/ModModule.h"
 #include "modcompose/SongTiming.h"
-#include "modcompose/Synth.h"
+#include "modcompose/SampleFile.h"
 
 namespace quill::tools {
 namespace {
@@ -25,6 +25,14 @@ namespace {
 constexpr int kRenderRateHz = 44100;
 
 std::string issueSongText() { return readWholeFile(QUILL_MUSIC_SONG_PATH); }
+
+// The issue's song reads its samples from its own folder.
+ComposedSong composeIssueSong() {
+  const std::string song = QUILL_MUSIC_SONG_PATH;
+  const std::string folder = song.substr(0, song.rfind('/') + 1);
+  return composeSong(issueSongText(),
+                     [&](const std::string& file) { return readWholeFile(folder + file); });
+}
 
 // --- The issue's song, played by libxmp ------------------------------------------------------
 
@@ -53,6 +61,7 @@ class XmpModule {
 
 struct Rendering {
   double rms = 0.0;  // of the 16-bit output
+  int peak = 0;      // the largest magnitude of a 16-bit value
   std::array<std::set<int>, kModChannels> channelVolumes;  // every volume seen, 0..64
   int startSpeed = 0;
   int startTempo = 0;
@@ -74,6 +83,7 @@ Rendering render(const XmpModule& module, double seconds, int soloChannel = -1) 
     EXPECT_EQ(xmp_play_buffer(context, buffer.data(), static_cast<int>(buffer.size() * 2), 0), 0);
     for (const std::int16_t value : buffer) {
       sumOfSquares += static_cast<double>(value) * value;
+      rendering.peak = std::max(rendering.peak, std::abs(static_cast<int>(value)));
     }
     xmp_frame_info info;
     xmp_get_frame_info(context, &info);
@@ -90,8 +100,8 @@ Rendering render(const XmpModule& module, double seconds, int soloChannel = -1) 
   return rendering;
 }
 
-TEST(ModComposeIssueSong, LoadsAsAFourChannelModuleOfTwelvePatternsThatPlaysTwoAndAHalfMinutes) {
-  const ComposedSong song = composeSong(issueSongText());
+TEST(ModComposeIssueSong, LoadsAsAFourChannelModuleOfTwelvePatternsThatPlaysFourMinutes) {
+  const ComposedSong song = composeIssueSong();
   const std::vector<std::uint8_t>& file = song.modFile;
   ASSERT_GT(file.size(), 1084u);
   EXPECT_EQ(std::string(file.begin() + 1080, file.begin() + 1084), "M.K.");
@@ -114,50 +124,85 @@ TEST(ModComposeIssueSong, LoadsAsAFourChannelModuleOfTwelvePatternsThatPlaysTwoA
   EXPECT_EQ(info.mod->len, static_cast<int>(song.module.orders.size()));
   EXPECT_NE(std::string(info.mod->type).find("M.K."), std::string::npos) << info.mod->type;
   ASSERT_GE(info.num_sequences, 1);
-  EXPECT_GE(info.seq_data[0].duration, 150000);
+  EXPECT_GE(info.seq_data[0].duration, 240000);
+  EXPECT_LE(file.size(), 200u * 1024) << "the browser edition carries the module";
   EXPECT_GE(song.timing.seconds, kMinimumSongSeconds);
   // libxmp's own reckoning of the length agrees with the composer's to the millisecond.
   EXPECT_NEAR(info.seq_data[0].duration, song.timing.seconds * 1000.0, 1.0);
 }
 
 TEST(ModComposeIssueSong, EveryChannelIsHeardAndItsVolumeMovesInTheFirstTenSeconds) {
-  const ComposedSong song = composeSong(issueSongText());
+  const ComposedSong song = composeIssueSong();
   const XmpModule module(song.modFile);
   ASSERT_TRUE(module.loaded());
 
   const Rendering mix = render(module, 10.0);
   EXPECT_EQ(mix.startSpeed, 6);
   EXPECT_EQ(mix.startTempo, 125);
-  EXPECT_GT(mix.rms, 2000.0);
+  EXPECT_GT(mix.rms, 1000.0);
   for (int channel = 0; channel < kModChannels; ++channel) {
     const std::set<int>& volumes = mix.channelVolumes[channel];
     EXPECT_GT(*volumes.rbegin(), 0) << "channel " << channel + 1 << " is never loud";
     EXPECT_GE(volumes.size(), 2u) << "channel " << channel + 1 << " keeps one volume";
   }
   for (int channel = 0; channel < kModChannels; ++channel) {
-    EXPECT_GT(render(module, 10.0, channel).rms, 500.0) << "channel " << channel + 1 << " alone";
+    EXPECT_GT(render(module, 10.0, channel).rms, 100.0) << "channel " << channel + 1 << " alone";
   }
 }
 
+TEST(ModComposeIssueSong, PlaysItsWholeLengthWithoutClipping) {
+  const ComposedSong song = composeIssueSong();
+  const XmpModule module(song.modFile);
+  ASSERT_TRUE(module.loaded());
+  const Rendering mix = render(module, song.timing.seconds);
+  // libxmp clamps what overflows to the end of the 16-bit range.
+  EXPECT_LT(mix.peak, 32767) << "the mix clips";
+  EXPECT_GT(mix.peak, 8000) << "the mix is nearly silent";
+}
+
 TEST(ModComposeIssueSong, ComposesToTheSameBytesEveryTime) {
-  const std::string text = issueSongText();
-  EXPECT_EQ(composeSong(text).modFile, composeSong(text).modFile);
+  EXPECT_EQ(composeIssueSong().modFile, composeIssueSong().modFile);
 }
 
 // --- The song file and its checks -------------------------------------------------------------
 
-// A valid song of 20 × 7.68 s; each line is numbered in the comments for the fault table below.
+// A valid song of 32 × 7.68 s; each line is numbered in the comments for the fault table below.
 const std::vector<std::string> kSmallSong = {
     "title test song",                                                 // 1
     "channels d b c l",                                                // 2
-    "instrument beep tone cycle=16",                                   // 3
-    "instrument tick hit note=C-3 length_ms=20 noise_level=1",         // 4
+    "instrument beep beep.wav",                                        // 3
+    "instrument tick tick.wav volume=40",                              // 4
     "track t beep",                                                    // 5
     "    A-2 . tick .:C20",                                            // 6
     "pattern p",                                                       // 7
     "    d t",                                                         // 8
-    "order p*20",                                                      // 9
+    "order p*32",                                                      // 9
 };
+
+// Sample files for the small song: a looped tone sampled for A-2, a tick for C-3, and files
+// that are wrong in one way each.
+std::string smallSongSample(const std::string& file) {
+  SampleFile sample;
+  sample.pcm = {0, 40, 80, 40, 0, -40, -80, -40};
+  sample.rateHz = static_cast<int>(std::lround(playbackRateHzOfNote(21)));
+  sample.loopStart = 4;
+  sample.loopLength = 4;
+  if (file == "tick.wav") {
+    sample.rateHz = static_cast<int>(std::lround(playbackRateHzOfNote(24)));
+    sample.loopLength = 0;
+  } else if (file == "odd.wav") {
+    sample.pcm.push_back(1);
+  } else if (file == "rate.wav") {
+    sample.rateHz = 10000;
+  } else if (file == "text.wav") {
+    return "not a sound";
+  } else if (file != "beep.wav") {
+    throw std::runtime_error(file + ": cannot be read");
+  }
+  return encodeSampleWav(sample);
+}
+
+ComposedSong composeSmallSong(const std::string& text) { return composeSong(text, smallSongSample); }
 
 std::string songText(std::vector<std::string> lines, int lineToReplace = 0,
                      const std::string& replacement = "") {
@@ -172,7 +217,8 @@ std::string songText(std::vector<std::string> lines, int lineToReplace = 0,
 }
 
 TEST(ModComposeSongFile, ASmallSongBecomesTheCellsItSays) {
-  const ComposedSong song = composeSong(songText(kSmallSong, 8, "    d t t+3\n    b . t-12"));
+  const ComposedSong song =
+      composeSmallSong(songText(kSmallSong, 8, "    d t t+3 t:C10\n    b . t-12"));
   ASSERT_EQ(song.module.patterns.size(), 1u);
   const ModPattern& pattern = song.module.patterns[0];
   const int a2 = 21;
@@ -186,24 +232,35 @@ TEST(ModComposeSongFile, ASmallSongBecomesTheCellsItSays) {
   EXPECT_EQ(pattern[3][0].effectParam, 0x20);
   EXPECT_EQ(pattern[4][0].noteIndex, c3);  // t+3: the note moves ...
   EXPECT_EQ(pattern[6][0].noteIndex, c3);  // ... the hit stays
-  EXPECT_EQ(pattern[8][0].noteIndex, -1);  // the channel ends after its tracks
+  EXPECT_EQ(pattern[8][0].effect, 0xC);    // t:C10: its notes at volume 16 ...
+  EXPECT_EQ(pattern[8][0].effectParam, 0x10);
+  EXPECT_EQ(pattern[11][0].effectParam, 0x20);  // ... those with an effect of their own kept
+  EXPECT_EQ(pattern[12][0].noteIndex, -1);  // the channel ends after its tracks
   EXPECT_EQ(pattern[1][1].noteIndex, a2 - 12);
   // The first row played starts the song at its speed and tempo.
   EXPECT_EQ(pattern[0][0].effect, 0xF);
   EXPECT_EQ(pattern[0][0].effectParam, 6);
   EXPECT_EQ(pattern[0][1].effect, 0xF);
   EXPECT_EQ(pattern[0][1].effectParam, 125);
-  EXPECT_EQ(song.module.orders, std::vector<int>(20, 0));
-  EXPECT_NEAR(song.timing.seconds, 20 * 7.68, 1e-9);
+  EXPECT_EQ(song.module.orders, std::vector<int>(32, 0));
+  EXPECT_NEAR(song.timing.seconds, 32 * 7.68, 1e-9);
   EXPECT_EQ(song.module.title, "test song");
+  // The samples as their files hold them, the tick played by name at the note of its rate.
+  ASSERT_EQ(song.module.samples.size(), 2u);
+  EXPECT_EQ(song.module.samples[0].pcm, (std::vector<std::int8_t>{0, 40, 80, 40, 0, -40, -80, -40}));
+  EXPECT_EQ(song.module.samples[0].loopStartBytes, 4u);
+  EXPECT_EQ(song.module.samples[0].loopLengthBytes, 4u);
+  EXPECT_EQ(song.module.samples[0].volume, 64);
+  EXPECT_EQ(song.module.samples[1].volume, 40);
+  EXPECT_EQ(song.module.samples[1].loopLengthBytes, 0u);
 }
 
 TEST(ModComposeSongFile, PatternsAreNumberedInTheOrderTheyAreFirstPlayed) {
   std::vector<std::string> lines = kSmallSong;
   lines.insert(lines.end() - 1, {"pattern unused", "    d t", "pattern q", "    l t"});
-  const ComposedSong song = composeSong(songText(lines, 13, "order q p*19 q"));
+  const ComposedSong song = composeSmallSong(songText(lines, 13, "order q p*31 q"));
   EXPECT_EQ(song.patternNames, (std::vector<std::string>{"q", "p"}));
-  std::vector<int> orders(21, 1);
+  std::vector<int> orders(33, 1);
   orders.front() = orders.back() = 0;
   EXPECT_EQ(song.module.orders, orders);
   EXPECT_EQ(song.module.patterns[0][0][3].noteIndex, 21);
@@ -234,26 +291,39 @@ TEST(ModComposeSongFile, FaultsStopTheSongWithTheirLineAndReason) {
        "track t runs past 64 rows"},
       {"pattern longer than 64 rows", songText(kSmallSong, 8, "    d t*16 t"), 8,
        "pattern p, channel d: more than 64 rows"},
-      {"song shorter than two and a half minutes", songText(kSmallSong, 9, "order p*19"), 9,
-       "the song plays 2:25.92 before it repeats; it must play at least 2:30.00"},
+      {"song shorter than four minutes", songText(kSmallSong, 9, "order p*31"), 9,
+       "the song plays 3:58.08 before it repeats; it must play at least 4:00.00"},
       {"order list longer than 128", songText(longOrder), 10, "runs past 128 entries"},
       {"effect the composer does not write", songText(kSmallSong, 6, "    A-2:300"), 6,
        "is not one the composer writes"},
       {"volume above 64", songText(kSmallSong, 6, "    A-2:C41"), 6, "louder than"},
       {"break to row 64", songText(kSmallSong, 6, "    A-2:D64"), 6, "D00..D63"},
       {"volume slide both ways", songText(kSmallSong, 6, "    .:A11"), 6, "up and down at once"},
-      {"jump past the order list", songText(kSmallSong, 6, "    A-2:B14"), 6,
+      {"jump past the order list", songText(kSmallSong, 6, "    A-2:B20"), 6,
        "jumps past the end of the order list"},
       {"unknown track", songText(kSmallSong, 8, "    d tt"), 8, "unknown track 'tt'"},
       {"unknown channel", songText(kSmallSong, 8, "    x t"), 8, "unknown channel 'x'"},
       {"unknown pattern", songText(kSmallSong, 9, "order q*8"), 9, "unknown pattern 'q'"},
       {"transposed out of range", songText(kSmallSong, 8, "    d t+20"), 8,
        "takes A-2 (line 6) outside C-1..B-3"},
-      {"parameter of another kind", songText(kSmallSong, 3, "instrument beep tone tone_hz=3"), 3,
-       "'tone_hz' is not a parameter of a tone"},
-      {"parameter out of range", songText(kSmallSong, 3, "instrument beep tone cycle=4"), 3,
-       "cycle=4 is outside 8..512"},
-      {"odd cycle", songText(kSmallSong, 3, "instrument beep tone cycle=15"), 3, "must be even"},
+      {"synthesised instrument", songText(kSmallSong, 3, "instrument beep tone cycle=32"), 3,
+       "'tone' is not a .wav file inside the song's folder"},
+      {"sample outside the song's folder", songText(kSmallSong, 3, "instrument beep ../beep.wav"),
+       3, "'../beep.wav' is not a .wav file inside"},
+      {"sample file missing", songText(kSmallSong, 3, "instrument beep gone.wav"), 3,
+       "gone.wav: cannot be read"},
+      {"sample file not a WAV", songText(kSmallSong, 3, "instrument beep text.wav"), 3,
+       "text.wav is not a WAV file"},
+      {"sample of odd length", songText(kSmallSong, 3, "instrument beep odd.wav"), 3,
+       "odd.wav has an odd length or loop"},
+      {"sample at no note's rate", songText(kSmallSong, 3, "instrument beep rate.wav"), 3,
+       "is sampled at 10000 Hz, the rate of no note"},
+      {"unknown key", songText(kSmallSong, 4, "instrument tick tick.wav cycle=3"), 4,
+       "'cycle' is not a key of an instrument"},
+      {"volume out of range", songText(kSmallSong, 4, "instrument tick tick.wav volume=65"), 4,
+       "volume=65 is not 0..64"},
+      {"track given an effect other than a volume", songText(kSmallSong, 8, "    d t:037"), 8,
+       "a track takes only a volume"},
       {"unknown statement", songText(kSmallSong, 1, "titel test"), 1, "is not a statement"},
       {"indented line without statement", songText(kSmallSong, 2, "  channels d b c l"), 2,
        "an indented line must follow"},
@@ -262,7 +332,7 @@ TEST(ModComposeSongFile, FaultsStopTheSongWithTheirLineAndReason) {
   };
   for (const Case& c : cases) {
     try {
-      composeSong(c.text);
+      composeSmallSong(c.text);
       ADD_FAILURE() << c.what << ": composed without complaint";
     } catch (const SourceError& error) {
       EXPECT_EQ(error.line(), c.line) << c.what << ": " << error.what();
@@ -403,56 +473,51 @@ TEST(ModComposeFormat, RefusesWhatPlayersWouldMisread) {
   EXPECT_NO_THROW(encodeModFile(module));
 }
 
-// --- Instruments -----------------------------------------------------------------------------
+// --- Sample files ---------------------------------------------------------------------------
 
-// A looped tone must repeat without a seam: the loop's last byte is the one that leads into it.
-TEST(ModComposeSynth, TonesLoopWithoutASeam) {
-  const std::vector<std::vector<std::pair<const char*, const char*>>> tones = {
-      {{"wave", "sine"}, {"cycle", "64"}, {"head_cycles", "4"}},
-      {{"wave", "saw"}, {"cycle", "32"}, {"head_cycles", "20"}, {"sustain", "0.4"},
-       {"cutoff_start", "12"}, {"cutoff", "2"}, {"resonance", "0.6"}},
-      {{"wave", "square"}, {"cycle", "32"}, {"head_cycles", "8"}, {"width", "0.2"},
-       {"width_end", "0.45"}, {"loop_cycles", "64"}, {"detune", "1"}, {"detune_level", "0.4"},
-       {"cutoff", "6"}},
-      {{"wave", "triangle"}, {"cycle", "48"}, {"loop_cycles", "16"}, {"detune", "2"},
-       {"detune_level", "0.7"}, {"cutoff", "3"}},
+TEST(ModComposeSampleFile, KeepsSoundLoopRateAndSourceThroughAWav) {
+  const std::vector<SampleFile> samples = {
+      {{0, 1, -1, 127, -128, 5}, 16574, 2, 4, "FluidR3_GM.sf2 bank 0 program 81"},
+      {{3, -3}, 8287, 0, 0, "odd comment"},  // plays once; the comment pads its chunk
   };
-  for (const auto& parameters : tones) {
-    Instrument instrument;
-    std::string description;
-    for (const auto& [key, value] : parameters) {
-      setInstrumentParameter(instrument, key, value);
-      description += std::string(key) + "=" + value + " ";
-    }
-    const ModSample sample = synthesiseSample(instrument);
-    ASSERT_GT(sample.loopStartBytes, 0u) << description;
-    ASSERT_GT(sample.loopLengthBytes, 0u) << description;
-    EXPECT_EQ(sample.loopStartBytes + sample.loopLengthBytes, sample.pcm.size()) << description;
-    EXPECT_EQ(sample.pcm.size() % 2, 0u) << description;
-    EXPECT_NEAR(sample.pcm.back(), sample.pcm[sample.loopStartBytes - 1], 2) << description;
+  for (const SampleFile& sample : samples) {
+    const std::string wav = encodeSampleWav(sample);
+    ASSERT_EQ(wav.substr(0, 4), "RIFF");
+    const SampleFile back = decodeSampleWav(wav);
+    EXPECT_EQ(back.pcm, sample.pcm);
+    EXPECT_EQ(back.rateHz, sample.rateHz);
+    EXPECT_EQ(back.loopStart, sample.loopStart);
+    EXPECT_EQ(back.loopLength, sample.loopLength);
+    EXPECT_EQ(back.comment, sample.comment);
   }
+  // Unsigned bytes, as WAV holds 8 bits: silence is 0x80.
+  const std::string wav = encodeSampleWav(samples[1]);
+  EXPECT_NE(wav.find(std::string("data\x02\0\0\0\x83\x7d", 10)), std::string::npos);
 }
 
-TEST(ModComposeSynth, HitsFollowTheirSeedAndStartSilent) {
-  Instrument hat;
-  hat.kind = SoundKind::Hit;
-  for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
-           {"note", "A-3"}, {"length_ms", "50"}, {"noise_level", "1"}, {"noise", "high"}}) {
-    setInstrumentParameter(hat, key, value);
+TEST(ModComposeSampleFile, RefusesWhatIsNotAnEightBitMonoSample) {
+  SampleFile sample{{1, 2, 3, 4}, 8287, 0, 0, ""};
+  std::string sixteenBit = encodeSampleWav(sample);
+  sixteenBit[34] = 16;  // bits per sample in the format chunk
+  SampleFile loopPastEnd = sample;
+  loopPastEnd.loopStart = 2;
+  loopPastEnd.loopLength = 4;
+  std::string truncated = encodeSampleWav(sample);
+  truncated.resize(truncated.size() - 3);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"RIFX", "is not a WAV file"},
+      {sixteenBit, "is not 8-bit mono PCM"},
+      {encodeSampleWav(loopPastEnd), "has a loop that runs past its sound"},
+      {truncated, "runs past the end of the file"},
+  };
+  for (const auto& [bytes, reason] : cases) {
+    try {
+      decodeSampleWav(bytes);
+      ADD_FAILURE() << reason << ": read without complaint";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << error.what();
+    }
   }
-  const ModSample first = synthesiseSample(hat);
-  // 50 ms at A-3's rate (3546894.6 / 127 Hz), rounded up to whole words.
-  EXPECT_EQ(first.pcm.size(), 1398u);
-  EXPECT_EQ(first.loopLengthBytes, 0u);
-  EXPECT_EQ(first.pcm[0], 0);
-  EXPECT_EQ(first.pcm[1], 0);
-  int loudest = 0;
-  for (const std::int8_t value : first.pcm) {
-    loudest = std::max(loudest, std::abs(static_cast<int>(value)));
-  }
-  EXPECT_EQ(loudest, 127);
-  setInstrumentParameter(hat, "seed", "2");
-  EXPECT_NE(synthesiseSample(hat).pcm, first.pcm);
 }
 
 }  // namespace

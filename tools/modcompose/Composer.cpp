@@ -1,6 +1,7 @@
 #include "modcompose/Composer.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -9,7 +10,7 @@
 #include "core/SourceError.h"
 #include "modcompose/NoteNames.h"
 #include "modcompose/SongText.h"
-#include "modcompose/Synth.h"
+#include "modcompose/SampleFile.h"
 
 namespace quill::tools {
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kEffectJump = 0xB;
 constexpr int kEffectBreak = 0xD;
+constexpr int kEffectVolume = 0xC;
 constexpr int kEffectSpeed = 0xF;
 
 struct PlacedInstrument {
@@ -49,7 +51,8 @@ std::string secondsOnlyText(double seconds) {
 
 class SongComposer {
  public:
-  explicit SongComposer(const SongSource& source) : source_(source) {}
+  SongComposer(const SongSource& source, const SampleReader& readSample)
+      : source_(source), readSample_(readSample) {}
 
   ComposedSong compose() {
     song_.module.title = source_.title;
@@ -90,23 +93,79 @@ class SongComposer {
         throw SourceError(source.line, "instrument " + source.name +
                                            " is one too many: a module holds 31 samples");
       }
-      Instrument instrument;
-      instrument.name = source.name;
-      instrument.kind = source.kind == "hit" ? SoundKind::Hit : SoundKind::Tone;
+      const SampleFile file = readSampleFile(source);
+      ModSample sample;
+      sample.name = source.name.substr(0, 22);
+      sample.pcm = file.pcm;
+      sample.loopStartBytes = file.loopStart;
+      sample.loopLengthBytes = file.loopLength;
+      PlacedInstrument placed{0, noteOfRate(source, file.rateHz)};
       for (const ParameterSource& parameter : source.parameters) {
-        try {
-          setInstrumentParameter(instrument, parameter.key, parameter.value);
-        } catch (const std::invalid_argument& error) {
-          throw SourceError(parameter.line, "instrument " + source.name + ": " + error.what());
-        }
+        setParameter(source, parameter, sample, placed);
       }
+      song_.module.samples.push_back(std::move(sample));
+      placed.sampleNumber = static_cast<int>(song_.module.samples.size());
+      instruments_[source.name] = placed;
+    }
+  }
+
+  SampleFile readSampleFile(const InstrumentSource& source) const {
+    const std::string& file = source.file;
+    const std::string suffix = ".wav";
+    if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0 ||
+        file.front() == '/' || file.find("..") != std::string::npos) {
+      throw SourceError(source.line, "instrument " + source.name + ": '" + file +
+                                         "' is not a .wav file inside the song's folder");
+    }
+    SampleFile sample;
+    try {
+      sample = decodeSampleWav(readSample_(file));
+    } catch (const std::invalid_argument& error) {
+      throw SourceError(source.line, "instrument " + source.name + ": " + file + " " + error.what());
+    } catch (const std::runtime_error& error) {
+      throw SourceError(source.line, "instrument " + source.name + ": " + error.what());
+    }
+    if (sample.pcm.size() % 2 != 0 || sample.loopStart % 2 != 0 || sample.loopLength % 2 != 0 ||
+        sample.pcm.size() > kModMaxSampleBytes) {
+      throw SourceError(source.line, "instrument " + source.name + ": " + file +
+                                         " has an odd length or loop, or is longer than " +
+                                         std::to_string(kModMaxSampleBytes) + " bytes");
+    }
+    return sample;
+  }
+
+  // The note at whose rate the sample sounds as made: a hit played by name plays there.
+  static int noteOfRate(const InstrumentSource& source, int rateHz) {
+    for (int note = 0; note < kModNoteCount; ++note) {
+      if (std::fabs(playbackRateHzOfNote(note) - rateHz) < 1.0) {
+        return note;
+      }
+    }
+    throw SourceError(source.line, "instrument " + source.name + ": " + source.file +
+                                       " is sampled at " + std::to_string(rateHz) +
+                                       " Hz, the rate of no note C-1..B-3");
+  }
+
+  static void setParameter(const InstrumentSource& source, const ParameterSource& parameter,
+                           ModSample& sample, PlacedInstrument& placed) {
+    const std::string what = "instrument " + source.name + ": ";
+    if (parameter.key == "volume") {
+      int volume = -1;
+      const std::string& text = parameter.value;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), volume);
+      if (error != std::errc() || end != text.data() + text.size() || volume < 0 || volume > 64) {
+        throw SourceError(parameter.line, what + "volume=" + text + " is not 0..64");
+      }
+      sample.volume = volume;
+    } else if (parameter.key == "note") {
       try {
-        song_.module.samples.push_back(synthesiseSample(instrument));
+        placed.noteIndex = noteIndexOfName(parameter.value);
       } catch (const std::invalid_argument& error) {
-        throw SourceError(source.line, error.what());
+        throw SourceError(parameter.line, what + error.what());
       }
-      instruments_[source.name] = {static_cast<int>(song_.module.samples.size()),
-                                   instrument.noteIndex};
+    } else {
+      throw SourceError(parameter.line, what + "'" + parameter.key +
+                                            "' is not a key of an instrument (volume, note)");
     }
   }
 
@@ -202,6 +261,10 @@ class SongComposer {
 
   static ModCell transposed(const TrackRow& row, const TrackReference& reference, int line) {
     ModCell cell = row.cell;
+    if (cell.noteIndex >= 0 && reference.volume >= 0 && cell.effect == 0 && cell.effectParam == 0) {
+      cell.effect = kEffectVolume;
+      cell.effectParam = reference.volume;
+    }
     if (row.transposable && reference.transposeSemitones != 0) {
       cell.noteIndex += reference.transposeSemitones;
       if (cell.noteIndex < 0 || cell.noteIndex >= kModNoteCount) {
@@ -270,6 +333,7 @@ class SongComposer {
   }
 
   const SongSource& source_;
+  const SampleReader& readSample_;
   ComposedSong song_;
   std::map<std::string, PlacedInstrument> instruments_;
   std::map<std::string, std::vector<TrackRow>> tracks_;
@@ -277,9 +341,9 @@ class SongComposer {
 
 }  // namespace
 
-ComposedSong composeSong(std::string_view songText) {
+ComposedSong composeSong(std::string_view songText, const SampleReader& readSample) {
   const SongSource source = parseSongText(songText);
-  return SongComposer(source).compose();
+  return SongComposer(source, readSample).compose();
 }
 
 ModModule soloChannel(const ModModule& module, int channel) {

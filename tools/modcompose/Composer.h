@@ -1,4 +1,4 @@
-// Composes the module from the song file: synthesises the instruments, lays the tracks into
+// Composes the module from the song file: reads the instruments' sample files, lays the tracks into
 // patterns (transposed where asked), numbers the patterns in the order they are first played,
 // starts the song at its speed and tempo, and checks the whole on the way. Every fault stops
 // the composition with the line and what is wrong.
@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,11 @@
 
 namespace quill::tools {
 
-constexpr double kMinimumSongSeconds = 150.0;
+constexpr double kMinimumSongSeconds = 240.0;
+
+// The bytes of a sample file the song names (a path relative to the song's folder); throws
+// std::runtime_error when it cannot be read.
+using SampleReader = std::function<std::string(const std::string& file)>;
 
 struct ComposedSong {
   ModModule module;
@@ -26,7 +31,7 @@ struct ComposedSong {
 };
 
 // Throws SourceError (line 0 for faults of the song as a whole).
-ComposedSong composeSong(std::string_view songText);
+ComposedSong composeSong(std::string_view songText, const SampleReader& readSample);
 
 // The module with one channel (0..3) left alone to be heard: the other channels keep only the
 // effects that steer the song (Bxx, Dxx, Fxx), so it plays as long and as fast as the whole.

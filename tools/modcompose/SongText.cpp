@@ -182,6 +182,16 @@ CellSource parseCell(std::string_view word, int line) {
 TrackReference parseTrackReference(std::string_view word, int line) {
   TrackReference reference;
   std::string_view body = splitRepeat(word, line, reference.repeat);
+  const std::size_t colon = body.find(':');
+  if (colon != std::string_view::npos) {
+    CellSource volume;
+    parseEffect(body.substr(colon + 1), line, volume);
+    if (volume.effect != 0xC) {
+      throw SourceError(line, "'" + std::string(word) + "': a track takes only a volume, like :C30");
+    }
+    reference.volume = volume.effectParam;
+    body = body.substr(0, colon);
+  }
   if (body == ".") {
     reference.track = ".";
     return reference;
@@ -323,15 +333,11 @@ class SongParser {
 
   void startInstrument(const std::vector<std::string_view>& words, int lineNumber) {
     if (words.size() < 3) {
-      throw SourceError(lineNumber, "write: instrument NAME hit|tone key=value ...");
+      throw SourceError(lineNumber, "write: instrument NAME FILE.wav key=value ...");
     }
     InstrumentSource instrument;
     instrument.name = checkedName(words[1], lineNumber, "instrument");
-    instrument.kind = std::string(words[2]);
-    if (instrument.kind != "hit" && instrument.kind != "tone") {
-      throw SourceError(lineNumber, "instrument " + instrument.name + ": '" + instrument.kind +
-                                        "' is not a kind of instrument (hit or tone)");
-    }
+    instrument.file = std::string(words[2]);
     instrument.line = lineNumber;
     song_.instruments.push_back(std::move(instrument));
     statement_ = Statement::Instrument;

@@ -21,7 +21,7 @@ struct ParameterSource {
 
 struct InstrumentSource {
   std::string name;
-  std::string kind;  // "hit" or "tone"
+  std::string file;  // the sample file, relative to the song's folder
   std::vector<ParameterSource> parameters;
   int line = 0;
 };
@@ -43,10 +43,11 @@ struct TrackSource {
   int line = 0;
 };
 
-// "bassline", "bassline+5", "arp-2*4", ".*16" (empty rows).
+// "bassline", "bassline+5", "arp-2*4", "lead:C30" (its notes at volume 30), ".*16" (empty rows).
 struct TrackReference {
   std::string track;  // "." = one empty row
   int transposeSemitones = 0;
+  int volume = -1;    // 0..64 for the notes that carry no effect of their own; -1 = as written
   int repeat = 1;
 };
 

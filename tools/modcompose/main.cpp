@@ -6,6 +6,7 @@
 // With --solo (1..4) the module holds only that channel's notes, the other channels keeping
 // just the effects that steer the song: for measuring one channel's level alone
 // (bench/music-figures.sh).
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -57,7 +58,10 @@ int main(int argc, char** argv) {
   Options options;
   try {
     options = parseOptions(argc, argv);
-    const ComposedSong song = composeSong(readWholeFile(options.songPath));
+    const std::string folder = std::filesystem::path(options.songPath).parent_path().string();
+    const ComposedSong song = composeSong(readWholeFile(options.songPath), [&](const std::string& file) {
+      return readWholeFile((folder.empty() ? "." : folder) + "/" + file);
+    });
     if (options.soloChannel == 0) {
       writeModule(options.outPath, song.modFile);
       std::cout << options.outPath << ": " << describeSong(song);
