@@ -97,6 +97,7 @@ struct LabelContrast {
   int firstInkY = 0;
   double ratio = 1.0;
 };
+// The face, the ink and their contrast in one band; `pixels` holds 320 x 200 indices.
 LabelContrast measureLabelContrast(const std::vector<std::uint8_t>& pixels,
                                    const PaletteTable& palette, const LabelBand& band);
 
