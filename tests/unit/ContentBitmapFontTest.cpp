@@ -226,11 +226,34 @@ std::string withLine(int line, const std::string& replacement) {
   return joined(lines);
 }
 
+// The drawing with the glyph of `code` redrawn as `rows`, top row first.
+std::string withGlyph(int code, const std::vector<std::string>& rows) {
+  std::vector<std::string> lines = drawingLines();
+  for (int row = 0; row < kGlyphRows; ++row) {
+    lines[static_cast<std::size_t>(rowLine(code, row) - 1)] = rows[static_cast<std::size_t>(row)];
+  }
+  return joined(lines);
+}
+
+std::vector<std::string> glyphRows(int code) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < kGlyphRows; ++row) {
+    rows.push_back(rowText(fontRow(code, row)));
+  }
+  return rows;
+}
+
 TEST(BitmapFontText, ReadsTheDrawingBackIntoTheCompiledTable) {
   const tools::DrawnFont font =
       tools::readBitmapFontText("; a comment line\n\n" + joined(drawingLines()));
   EXPECT_TRUE(std::equal(font.bytes.begin(), font.bytes.end(), content::bitmapFont.begin()));
   EXPECT_EQ(font.lineOfRow[65 * kGlyphRows + 3], rowLine(65, 3) + 2);
+}
+
+// Small capitals are a letter's own business; the glyphs apart from it still differ.
+TEST(BitmapFontText, AcceptsALetterDrawnLikeItsOwnCapital) {
+  const tools::DrawnFont font = tools::readBitmapFontText(withGlyph('c', glyphRows('C')));
+  EXPECT_EQ(font.bytes[static_cast<std::size_t>('c' * kGlyphRows + 1)], fontRow('C', 1));
 }
 
 TEST(BitmapFontText, StopsAtTheFirstFaultNamingTheGlyphRowAndLine) {
@@ -286,6 +309,22 @@ TEST(BitmapFontText, StopsAtTheFirstFaultNamingTheGlyphRowAndLine) {
        "glyph 201 '╔' is missing"},
       {"text after the last glyph", joined(drawingLines()) + "glyph 256 0x100 ?\n",
        8 * 256 + 1, "nothing may follow glyph 255"},
+      // An o one pixel from the fixed a: "painters" reads "pointers".
+      {"o a pixel from a",
+       withGlyph('o', {"......", "......", ".###..", "##..#.", "##..#.", ".###.."}), headerLine('o'),
+       "glyph 111 'o' and glyph 97 'a' differ in 1 pixel of 36, but letters and digits must "
+       "differ in at least 3"},
+      {"h two pixels from n, the later one named",
+       withGlyph('h', {"......", "##....", "####..", "##..#.", "##..#.", "##..#."}), headerLine('n'),
+       "glyph 110 'n' and glyph 104 'h' differ in 2 pixels"},
+      {"a digit drawn as a letter", withGlyph('5', glyphRows('S')), headerLine('5'),
+       "glyph 53 '5' and glyph 83 'S' differ in 0 pixels"},
+      // The full stop is fixed, so the comma is the one to redraw.
+      {"a comma a pixel from the full stop",
+       withGlyph(',', {"......", "......", "......", "......", "..##..", "..#..."}),
+       headerLine(','),
+       "glyph 44 ',' and glyph 46 '.' differ in 1 pixel of 36, but punctuation marks must differ "
+       "in at least 2"},
   };
   for (const auto& c : cases) {
     try {

@@ -145,6 +145,88 @@ TEST(MenuPictureChecks, ReportsEachBrokenRegionOnceFromItsFirstPixel) {
   EXPECT_EQ(problems[1].wrongPixels, 200);
 }
 
+// The labels are dark grey 27 on a face of light grey 18 round them, the one pair of the
+// button greys that reads at a glance.
+TEST(ContentMenuPicture, LabelsAreDarkestGreyOnTheLightestFace) {
+  for (const tools::LabelBand& band : tools::menuLabelBands()) {
+    const tools::LabelContrast label =
+        tools::measureLabelContrast(menuPixels(), magazineTable(), band);
+    EXPECT_EQ(label.face, 18) << band.name;
+    EXPECT_EQ(label.ink, 27) << band.name;
+    EXPECT_GE(label.ratio, tools::kMinimumLabelContrast) << band.name;
+    EXPECT_GE(label.inkPixels, 40) << band.name;
+  }
+}
+
+TEST(LabelContrastChecks, MeasuresWcagContrastOfPaletteColours) {
+  const struct {
+    tools::Rgb6 first, second;
+    double ratio;
+  } cases[] = {
+      {{63, 63, 63}, {0, 0, 0}, 21.0},       // white on black, the largest there is
+      {{0, 0, 0}, {63, 63, 63}, 21.0},       // in either order
+      {{52, 52, 52}, {21, 21, 21}, 4.95},    // greys 18 and 27
+      {{42, 42, 42}, {21, 21, 21}, 3.21},    // greys 21 and 27
+      {{48, 48, 48}, {21, 21, 21}, 4.20},    // greys 19 and 27: short of 4.5
+      {{63, 0, 0}, {0, 0, 0}, 5.25},         // pure red weighs 0.2126
+      {{30, 30, 30}, {30, 30, 30}, 1.0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(tools::contrastRatio(c.first, c.second), c.ratio, 0.005)
+        << tools::describeRgb(c.first) << " on " << tools::describeRgb(c.second);
+  }
+}
+
+// Repaints every pixel of `from` in the label band of button `button` (from 0) as `to`.
+void repaintLabel(std::vector<std::uint8_t>& pixels, int button, int from, int to) {
+  const tools::LabelBand band = tools::menuLabelBands()[static_cast<std::size_t>(button)];
+  for (int y = band.top; y <= band.bottom; ++y) {
+    for (int x = band.left; x <= band.right; ++x) {
+      std::uint8_t& pixel = pixels[static_cast<std::size_t>(y * kWidth + x)];
+      pixel = pixel == from ? static_cast<std::uint8_t>(to) : pixel;
+    }
+  }
+}
+
+TEST(LabelContrastChecks, NamesEachButtonWhoseLabelIsMissingOrTooFaint) {
+  std::vector<std::uint8_t> pixels = menuPixels();
+  repaintLabel(pixels, 3, 27, 22);  // section 4 inked in a middle grey
+  repaintLabel(pixels, 5, 27, 18);  // section 6's label rubbed out, the face made plain
+  repaintLabel(pixels, 5, 19, 18);
+  repaintLabel(pixels, 5, 20, 18);
+  // Section 9 on the old face: greys 20, 21 and 22 dithered; its ink is still 27, not the
+  // dither's other shades.
+  const tools::LabelBand band = tools::menuLabelBands()[8];
+  for (int y = band.top; y <= band.bottom; ++y) {
+    for (int x = band.left; x <= band.right; ++x) {
+      std::uint8_t& pixel = pixels[static_cast<std::size_t>(y * kWidth + x)];
+      if (pixel != 27) {
+        pixel = static_cast<std::uint8_t>((x + y) % 4 == 0 ? 20 : (x + y) % 4 == 2 ? 22 : 21);
+      }
+    }
+  }
+  const std::vector<RegionProblem> problems =
+      tools::checkLabelContrast(pixels, magazineTable(), tools::menuLabelBands());
+  ASSERT_EQ(problems.size(), 3u);
+  EXPECT_EQ(problems[0].region, "the label of the button of section 4");
+  EXPECT_EQ(problems[0].colour, 22);
+  EXPECT_NE(problems[0].message.find("(columns 190..310, rows 64..74): the ink 22 (38, 38, 38) on "
+                                     "the face 18 (52, 52, 52) has a contrast of 1.87:1, below "
+                                     "the 4.50:1"),
+            std::string::npos)
+      << problems[0].message;
+  EXPECT_EQ(problems[1].region, "the label of the button of section 6");
+  EXPECT_NE(problems[1].message.find("holds no label"), std::string::npos) << problems[1].message;
+  EXPECT_EQ(problems[2].region, "the label of the button of section 9");
+  EXPECT_NE(problems[2].message.find("the ink 27 (21, 21, 21) on the face 21 (42, 42, 42) has a "
+                                     "contrast of 3.21:1"),
+            std::string::npos)
+      << problems[2].message;
+  EXPECT_TRUE(tools::checkLabelContrast(menuPixels(), magazineTable(), tools::menuLabelBands())
+                  .empty());
+  EXPECT_TRUE(tools::pictureLabelBandsNamed("article").empty());
+}
+
 // A PNG of the menu picture drawn in `palette`.
 std::string menuPng(std::vector<std::array<std::uint8_t, 3>> palette, int width = kWidth,
                     int height = kHeight) {

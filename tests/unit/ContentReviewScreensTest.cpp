@@ -139,5 +139,110 @@ TEST(ContentReviewScreens, TextBelowTheTwentyFifthRowIsDropped) {
   }
 }
 
+// A rating as a review screen shows it: the words before a bar, the bar's length in half
+// cells (a full block is two, a left half block one) out of its whole scale (the shaded cells
+// after it show the rest), and the per cent figure after it.
+struct ShownRating {
+  std::string name;
+  int halves = 0;
+  int scaleHalves = 0;
+  int percent = -1;
+};
+
+constexpr std::uint8_t kFullBlock = 0xDB;
+constexpr std::uint8_t kLeftHalfBlock = 0xDD;
+constexpr std::uint8_t kLightShade = 0xB0;
+
+tools::TextArt reviewArt(const char* name) {
+  return tools::parseAnsiArt(
+      tools::readWholeFile(std::string(QUILL_CONTENT_DIR) + "/" + name + ".ans"));
+}
+
+std::string rowText(const tools::ArtRow& row, int from, int to) {
+  std::string text;
+  for (int column = from; column < to; ++column) {
+    const ArtCell& cell = row[static_cast<std::size_t>(column)];
+    text += cell.written ? static_cast<char>(cell.character) : ' ';
+  }
+  return text;
+}
+
+// The words of a rating: the capitals just before its bar.
+std::string ratingName(const tools::ArtRow& row, int barStart) {
+  const std::string before = rowText(row, 0, barStart);
+  const std::size_t end = before.find_last_not_of(' ');
+  const std::size_t start = before.find_last_of(" \xBA", end == std::string::npos ? 0 : end);
+  return end == std::string::npos ? "" : before.substr(start + 1, end - start);
+}
+
+std::vector<ShownRating> ratingsOf(const tools::TextArt& art) {
+  std::vector<ShownRating> ratings;
+  for (const tools::ArtRow& row : art.rows) {
+    for (int column = 0; column < 80; ++column) {
+      const auto at = [&row](int c) { return c < 80 ? row[static_cast<std::size_t>(c)].character : 0; };
+      if (at(column) != kFullBlock || (column > 0 && at(column - 1) == kFullBlock)) {
+        continue;
+      }
+      ShownRating rating;
+      rating.name = ratingName(row, column);
+      int end = column;
+      for (; at(end) == kFullBlock; ++end) rating.halves += 2;
+      if (at(end) == kLeftHalfBlock) {
+        ++rating.halves;
+        ++end;
+      }
+      rating.scaleHalves = rating.halves + (rating.halves % 2);
+      for (; at(end) == kLightShade; ++end) rating.scaleHalves += 2;
+      while (at(end) == ' ') ++end;
+      const std::string figure = rowText(row, end, std::min(end + 4, 80));
+      if (figure.size() >= 3 && figure.find('%') != std::string::npos) {
+        rating.percent = std::stoi(figure);
+      }
+      ratings.push_back(rating);
+      column = end;
+    }
+  }
+  return ratings;
+}
+
+// The game ratings keep one scheme, in the issue's order, and each bar is as long as its
+// figure asks, to the nearest half cell of its scale.
+TEST(ContentReviewScreens, RatingBarsFollowTheirFiguresInTheIssuesScheme) {
+  const std::vector<std::string> scheme = {"GRAPHICS", "SOUND", "PLAYABILITY", "LASTABILITY",
+                                           "OVERALL"};
+  const struct {
+    const char* screen;
+    std::vector<int> percents;  // in the order of the scheme
+  } screens[] = {
+      {"review3", {92, 76, 88, 71, 89}},  // Lanternfall
+      {"review6", {84, 90, 87, 95, 93}},  // Iron Tide
+  };
+  for (const auto& screen : screens) {
+    SCOPED_TRACE(screen.screen);
+    const std::vector<ShownRating> ratings = ratingsOf(reviewArt(screen.screen));
+    ASSERT_EQ(ratings.size(), scheme.size());
+    for (std::size_t i = 0; i < ratings.size(); ++i) {
+      const ShownRating& rating = ratings[i];
+      EXPECT_EQ(rating.name, scheme[i]);
+      EXPECT_EQ(rating.percent, screen.percents[i]) << rating.name;
+      EXPECT_EQ(rating.halves, (rating.percent * rating.scaleHalves + 50) / 100)
+          << rating.name << ": " << rating.halves << " half cells of " << rating.scaleHalves;
+      EXPECT_EQ(rating.scaleHalves, ratings.front().scaleHalves) << rating.name;
+    }
+  }
+}
+
+// The Golden Nib, the issue's one award, goes to Lanternfall on screen 3 and nowhere else
+// among the screens.
+TEST(ContentReviewScreens, TheGoldenNibIsGivenOnceOnScreenThree) {
+  for (const char* name : {"review1", "review2", "review3", "review4", "review5", "review6"}) {
+    int awards = 0;
+    for (const tools::ArtRow& row : reviewArt(name).rows) {
+      awards += rowText(row, 0, 80).find("GOLDEN NIB") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(awards, std::string(name) == "review3" ? 1 : 0) << name;
+  }
+}
+
 }  // namespace
 }  // namespace quill

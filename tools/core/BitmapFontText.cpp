@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "core/SourceError.h"
@@ -290,6 +291,71 @@ void checkEdgeJoins(const DrawnFont& font) {
   }
 }
 
+// Glyphs a reader must tell apart at a glance, and the fewest of the 36 pixels in which any
+// two of a set must differ.
+struct DistinctSet {
+  const char* what;
+  const char* codes;
+  int minimumPixels;
+};
+constexpr DistinctSet kDistinctSets[] = {
+    {"letters and digits",
+     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 3},
+    {"punctuation marks", ".,;:'\"!?-()", 2},
+};
+
+bool isFixedGlyph(int code) {
+  return std::any_of(std::begin(kFixedGlyphs), std::end(kFixedGlyphs),
+                     [code](const FixedGlyph& fixed) { return fixed.code == code; });
+}
+
+int pixelsApart(const DrawnFont& font, int first, int second) {
+  int pixels = 0;
+  for (int row = 0; row < kFontRows; ++row) {
+    const auto differing = static_cast<unsigned>(rowOf(font, first, row) ^ rowOf(font, second, row));
+    for (unsigned bits = differing; bits != 0; bits &= bits - 1) {
+      ++pixels;
+    }
+  }
+  return pixels;
+}
+
+// A letter may look like its own capital (c and C differ in size only), and the glyphs the
+// layout fixes are as they must be.
+bool mayLookAlike(int first, int second) {
+  const bool sameLetter = std::isalpha(first) && std::tolower(first) == std::tolower(second);
+  return sameLetter || (isFixedGlyph(first) && isFixedGlyph(second));
+}
+
+void checkDistinctPair(const DrawnFont& font, const DistinctSet& set, int first, int second) {
+  const int pixels = pixelsApart(font, first, second);
+  if (pixels >= set.minimumPixels || mayLookAlike(first, second)) {
+    return;
+  }
+  // The fault is reported at the glyph to redraw: the one the layout leaves free, else the
+  // later one in the set (of a letter and a digit, the digit).
+  const bool redrawFirst = isFixedGlyph(second) && !isFixedGlyph(first);
+  const int redraw = redrawFirst ? first : second;
+  const int other = redrawFirst ? second : first;
+  throw SourceError(lineOf(font, redraw, 0) - 1,
+                    glyphLabel(redraw) + " and " + glyphLabel(other) + " differ in " +
+                        std::to_string(pixels) + (pixels == 1 ? " pixel" : " pixels") +
+                        " of 36, but " + set.what + " must differ in at least " +
+                        std::to_string(set.minimumPixels) + " to be told apart");
+}
+
+void checkDistinctGlyphs(const DrawnFont& font) {
+  for (const DistinctSet& set : kDistinctSets) {
+    const std::string_view codes = set.codes;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      for (std::size_t j = i + 1; j < codes.size(); ++j) {
+        checkDistinctPair(font, set, static_cast<unsigned char>(codes[i]),
+                          static_cast<unsigned char>(codes[j]));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::string glyphLabel(int code) {
@@ -308,6 +374,7 @@ DrawnFont readBitmapFontText(std::string_view text) {
     checkBlank(font, code);
     checkLetterBox(font, code);
   }
+  checkDistinctGlyphs(font);
   return font;
 }
 

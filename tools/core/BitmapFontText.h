@@ -27,9 +27,13 @@ struct DrawnFont {
 
 // Reads the drawing and checks it: the fixed glyphs' rows, bits 1 and 0 clear, the box and
 // block pieces meeting the cell's edges exactly where they join (on the single and double
-// centre lines), exactly the codes 0, 32 and 255 blank, and letters and digits within
-// columns 0..4 and rows 1..5 (i and j may dot row 0). Throws SourceError with the line and a message naming the glyph and the
-// row ("glyph 65 'A', row 2: ...") for the first fault.
+// centre lines), exactly the codes 0, 32 and 255 blank, letters and digits within columns
+// 0..4 and rows 1..5 (i and j may dot row 0), and glyphs a reader must not confuse far enough
+// apart: any two of a-z, A-Z and 0-9 differ in at least 3 of their 36 pixels (a letter and its
+// own capital, and two fixed glyphs, excepted), any two of . , ; : ' " ! ? - ( ) in at least
+// 2. Throws SourceError with the line and a message naming the glyph and the row ("glyph 65
+// 'A', row 2: ...") or the pair ("glyph 111 'o' and glyph 97 'a' differ in 1 pixel ...") for
+// the first fault.
 DrawnFont readBitmapFontText(std::string_view text);
 
 // "glyph 65 'A'"; the blank codes as "glyph 32".

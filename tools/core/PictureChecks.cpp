@@ -1,5 +1,10 @@
 #include "core/PictureChecks.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
 #include "core/SourceError.h"
 
 namespace quill::tools {
@@ -18,6 +23,14 @@ constexpr int kArrowStartLeft = 125;
 constexpr int kArrowStartRight = 126;
 constexpr int kArrowStartTop = 1;
 constexpr int kArrowStartBottom = 21;
+// A button's label band: the rows from 4 to 14 below its top, from the first column right of
+// its selector square to the last before the bevel's shade.
+constexpr int kLabelBandLeft = 190;
+constexpr int kLabelBandRight = 310;
+constexpr int kLabelBandTopRow = 4;
+constexpr int kLabelBandBottomRow = 14;
+// The fewest pixels of one colour that make a label (the menu's labels have 103 to 209).
+constexpr int kLeastInkPixels = 20;
 
 // The article background: black above the bottom panel, where the pages are drawn; the
 // panel's blue frame; black where the four level meters draw; the grey picture; the two
@@ -70,6 +83,58 @@ PictureRegion blueRegion(std::string name, int left, int top, int right, int bot
 
 std::string placeOf(const PictureRegion& region) {
   return "columns " + span(region.left, region.right) + ", rows " + span(region.top, region.bottom);
+}
+
+std::string bandPlace(const LabelBand& band) {
+  return "columns " + span(band.left, band.right) + ", rows " + span(band.top, band.bottom);
+}
+
+double linearComponent(std::uint8_t sixBit) {
+  const double value = sixBit / static_cast<double>(kMaxComponent);
+  return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+std::string ratioText(double ratio) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2f:1", ratio);
+  return text;
+}
+
+std::string colourText(const PaletteTable& palette, int index) {
+  return std::to_string(index) + " " + describeRgb(palette.entries[static_cast<std::size_t>(index)]);
+}
+
+using ColourCounts = std::array<int, kPaletteEntries>;
+
+int countOf(const ColourCounts& counts, int colour) {
+  return counts[static_cast<std::size_t>(colour)];
+}
+
+int mostCommonColour(const ColourCounts& counts) {
+  int best = 0;
+  for (int colour = 1; colour < kPaletteEntries; ++colour) {
+    best = countOf(counts, colour) > countOf(counts, best) ? colour : best;
+  }
+  return best;
+}
+
+// Of the colours other than the face that cover at least kLeastInkPixels, the one that stands
+// out most from the face (a dithered face's other shades stand out least); -1 if none does.
+int inkColour(const ColourCounts& counts, const PaletteTable& palette, int face) {
+  int ink = -1;
+  double inkRatio = 0.0;
+  for (int colour = 0; colour < kPaletteEntries; ++colour) {
+    if (colour == face || countOf(counts, colour) < kLeastInkPixels) {
+      continue;
+    }
+    const double ratio = contrastRatio(palette.entries[static_cast<std::size_t>(face)],
+                                       palette.entries[static_cast<std::size_t>(colour)]);
+    if (ratio > inkRatio) {
+      ink = colour;
+      inkRatio = ratio;
+    }
+  }
+  return ink;
 }
 
 }  // namespace
@@ -208,6 +273,88 @@ std::vector<RegionProblem> checkPictureRegions(const std::vector<std::uint8_t>& 
                         region.allowedText + " only (" + std::to_string(problem.wrongPixels) +
                         " wrong pixel" + (problem.wrongPixels == 1 ? "" : "s") + " there)";
       problems.push_back(std::move(problem));
+    }
+  }
+  return problems;
+}
+
+std::vector<LabelBand> menuLabelBands() {
+  std::vector<LabelBand> bands;
+  for (int button = 0; button < kButtonCount; ++button) {
+    const int top = button * kButtonPitchRows;
+    bands.push_back(LabelBand{"the label of the button of section " + std::to_string(button + 1),
+                              kLabelBandLeft, top + kLabelBandTopRow, kLabelBandRight,
+                              top + kLabelBandBottomRow});
+  }
+  return bands;
+}
+
+std::vector<LabelBand> pictureLabelBandsNamed(std::string_view name) {
+  return name == "menu" ? menuLabelBands() : std::vector<LabelBand>{};
+}
+
+double relativeLuminance(const Rgb6& colour) {
+  return 0.2126 * linearComponent(colour.red) + 0.7152 * linearComponent(colour.green) +
+         0.0722 * linearComponent(colour.blue);
+}
+
+double contrastRatio(const Rgb6& first, const Rgb6& second) {
+  const double a = relativeLuminance(first);
+  const double b = relativeLuminance(second);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+LabelContrast measureLabelContrast(const std::vector<std::uint8_t>& pixels,
+                                   const PaletteTable& palette, const LabelBand& band) {
+  ColourCounts counts{};
+  for (int y = band.top; y <= band.bottom; ++y) {
+    for (int x = band.left; x <= band.right; ++x) {
+      ++counts[pixels[static_cast<std::size_t>(y) * kPictureWidth + static_cast<std::size_t>(x)]];
+    }
+  }
+  LabelContrast result;
+  result.face = mostCommonColour(counts);
+  result.ink = inkColour(counts, palette, result.face);
+  if (result.ink < 0) {
+    return result;
+  }
+  result.inkPixels = countOf(counts, result.ink);
+  result.ratio = contrastRatio(palette.entries[static_cast<std::size_t>(result.face)],
+                               palette.entries[static_cast<std::size_t>(result.ink)]);
+  for (int y = band.top; y <= band.bottom; ++y) {
+    for (int x = band.left; x <= band.right; ++x) {
+      if (pixels[static_cast<std::size_t>(y) * kPictureWidth + static_cast<std::size_t>(x)] ==
+          result.ink) {
+        result.firstInkX = x;
+        result.firstInkY = y;
+        return result;
+      }
+    }
+  }
+  return result;
+}
+
+std::vector<RegionProblem> checkLabelContrast(const std::vector<std::uint8_t>& pixels,
+                                              const PaletteTable& palette,
+                                              const std::vector<LabelBand>& bands) {
+  std::vector<RegionProblem> problems;
+  if (pixels.size() != static_cast<std::size_t>(kPictureWidth) * kPictureHeight) {
+    return problems;  // checkPictureRegions reports the size
+  }
+  for (const LabelBand& band : bands) {
+    const LabelContrast label = measureLabelContrast(pixels, palette, band);
+    const std::string where = band.name + " (" + bandPlace(band) + ")";
+    if (label.ink < 0) {
+      problems.push_back({band.name, band.left, band.top, label.face, 0,
+                          where + " holds no label: no colour but the face's, " +
+                              colourText(palette, label.face) + ", covers " +
+                              std::to_string(kLeastInkPixels) + " pixels"});
+    } else if (label.ratio < kMinimumLabelContrast) {
+      problems.push_back({band.name, label.firstInkX, label.firstInkY, label.ink, label.inkPixels,
+                          where + ": the ink " + colourText(palette, label.ink) + " on the face " +
+                              colourText(palette, label.face) + " has a contrast of " +
+                              ratioText(label.ratio) + ", below the " +
+                              ratioText(kMinimumLabelContrast) + " a label needs to be read"});
     }
   }
   return problems;

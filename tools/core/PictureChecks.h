@@ -62,6 +62,45 @@ std::vector<PictureRegion> articleBackgroundRegions();
 // unknown name.
 std::optional<std::vector<PictureRegion>> pictureRegionsNamed(std::string_view name);
 
+// A band of a picture in which a label is drawn on a face: the face is the band's most common
+// colour, the label's ink the colour that stands out most from it among those covering at
+// least 20 pixels (so that the other shades of a dithered face are not taken for the ink).
+struct LabelBand {
+  std::string name;
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+// The least contrast a label must have with its face, as WCAG asks of normal text.
+inline constexpr double kMinimumLabelContrast = 4.5;
+
+// The menu picture: the rows of each section button that hold its label, right of the
+// selector square.
+std::vector<LabelBand> menuLabelBands();
+
+// The label bands a picture is checked against, by region-set name; none for a picture
+// without labels or an unknown name.
+std::vector<LabelBand> pictureLabelBandsNamed(std::string_view name);
+
+// WCAG's relative luminance of a palette colour, each 6-bit component v taken as the sRGB
+// value v * 255 / 63, and the contrast ratio (lighter + 0.05) / (darker + 0.05) of two colours.
+double relativeLuminance(const Rgb6& colour);
+double contrastRatio(const Rgb6& first, const Rgb6& second);
+
+struct LabelContrast {
+  int face = 0;
+  int ink = -1;  // -1: no colour but the face covers enough pixels to be a label
+  int inkPixels = 0;
+  int firstInkX = 0;
+  int firstInkY = 0;
+  double ratio = 1.0;
+};
+// The face, the ink and their contrast in one band; `pixels` holds 320 x 200 indices.
+LabelContrast measureLabelContrast(const std::vector<std::uint8_t>& pixels,
+                                   const PaletteTable& palette, const LabelBand& band);
+
 struct RegionProblem {
   std::string region;
   int x = 0;  // the first wrong pixel, row by row
@@ -75,5 +114,11 @@ struct RegionProblem {
 // `pixels` holds 320 x 200 indices.
 std::vector<RegionProblem> checkPictureRegions(const std::vector<std::uint8_t>& pixels,
                                                const std::vector<PictureRegion>& regions);
+
+// One problem for each band whose label is missing or reaches less than
+// kMinimumLabelContrast against its face. `pixels` holds 320 x 200 indices.
+std::vector<RegionProblem> checkLabelContrast(const std::vector<std::uint8_t>& pixels,
+                                              const PaletteTable& palette,
+                                              const std::vector<LabelBand>& bands);
 
 }  // namespace quill::tools

@@ -1,6 +1,6 @@
 // quill_picture: turns a full-screen picture, drawn as an 8-bit indexed PNG in the magazine
 // palette, into the 64000 palette indices the program copies to the screen, after checking
-// its size, its palette and the regions the program relies on.
+// its size, its palette, the regions the program relies on and the contrast of its labels.
 //
 //   quill_picture --png menu.png --palette palette.txt --regions menu
 //                 --symbol menuPicture --name menuPicture --cpp MenuPicture.cpp
@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "core/CppSource.h"
 #include "core/IndexedPng.h"
@@ -90,12 +91,16 @@ int run(const Options& options) {
   if (!pixels) {
     return 1;
   }
-  const std::vector<RegionProblem> problems = checkPictureRegions(*pixels, *regions);
+  std::vector<RegionProblem> problems = checkPictureRegions(*pixels, *regions);
+  for (RegionProblem& problem :
+       checkLabelContrast(*pixels, *palette, pictureLabelBandsNamed(options.regionSet))) {
+    problems.push_back(std::move(problem));
+  }
   for (const RegionProblem& problem : problems) {
     std::cerr << describeAt(options.pngPath, 0, problem.message) << '\n';
   }
   if (!problems.empty()) {
-    std::cerr << options.pngPath << ": " << problems.size() << " region(s) of the "
+    std::cerr << options.pngPath << ": " << problems.size() << " region(s) or label(s) of the "
               << options.regionSet << " picture broken\n";
     return 1;
   }

@@ -14,16 +14,19 @@
 namespace quill::pictureart {
 namespace {
 
-constexpr Ramp kButtonFace{20, 3};  // greys 45, 42, 38
-
-// Button greys: 18 is the lightest the buttons take, 27 the darkest.
+// Button greys: 18 is the lightest the buttons take, 27 the darkest. The labels are the
+// darkest on the lightest, the one pair of the ramp that reads at a glance (4.9:1): the face
+// stays 18 round the label and turns to 19 and 20 only along its lower edge.
+constexpr Ramp kButtonFace{18, 3};  // greys 52, 48, 45
+constexpr double kFaceShadeTop = -1.875;  // 18 down to the row below the label ...
+constexpr double kFaceShadeBottom = 0.75;  // ... then 19 and 20 along the bottom
 constexpr int kBevelLight = 18;
-constexpr int kBevelSoft = 19;
-constexpr int kBevelShade = 26;
+constexpr int kBevelSoft = 18;
+constexpr int kBevelShade = 24;
 constexpr int kBevelDark = 27;
 constexpr int kNotchFill = 23;
+constexpr int kNotchShade = 26;
 constexpr int kLabelInk = 27;
-constexpr int kLabelGlint = 18;
 
 constexpr int kArtLeft = 0;
 constexpr int kArtRight = 124;  // columns 125 on belong to the arrow and the buttons
@@ -429,14 +432,15 @@ void drawTagline(Canvas& canvas, int top) {
 void drawButton(Canvas& canvas, int top, std::string_view label) {
   const int bottom = top + kButtonRows - 1;
   drawButtonBox(canvas, kButtonLeft, top, kButtonRight, bottom,
-                {kButtonFace, 0.0, 1.0, kBevelLight, kBevelSoft, kBevelShade, kBevelDark});
+                {kButtonFace, kFaceShadeTop, kFaceShadeBottom, kBevelLight, kBevelSoft,
+                 kBevelShade, kBevelDark});
   // A small sunken square left of the label, as a selector.
   const int notchLeft = kButtonLeft + 6;
   const int notchTop = top + 6;
   canvas.fillRect(notchLeft, notchTop, notchLeft + 6, notchTop + 6, kNotchFill);
   for (int i = 0; i <= 6; ++i) {
-    canvas.set(notchLeft + i, notchTop, kBevelShade);
-    canvas.set(notchLeft, notchTop + i, kBevelShade);
+    canvas.set(notchLeft + i, notchTop, kNotchShade);
+    canvas.set(notchLeft, notchTop + i, kNotchShade);
     canvas.set(notchLeft + i, notchTop + 6, kBevelLight);
     canvas.set(notchLeft + 6, notchTop + i, kBevelLight);
   }
@@ -444,7 +448,6 @@ void drawButton(Canvas& canvas, int top, std::string_view label) {
   const int labelAreaRight = kButtonRight - 6;
   const int labelLeft =
       labelAreaLeft + (labelAreaRight - labelAreaLeft + 1 - textWidth(label, 1)) / 2;
-  canvas.text(labelLeft + 1, top + 7, label, kLabelGlint);
   canvas.text(labelLeft, top + 6, label, kLabelInk);
 }
 
