@@ -79,10 +79,10 @@ std::vector<float> resample(const std::vector<float>& input, double fromHz, doub
   const double step = fromHz / toHz;  // input samples per output sample
   const double cutoff = std::min(1.0, 1.0 / step) * kCutoffShare * 2.0;  // of the input's Nyquist
   const double halfWidth = kSincHalfWidth / cutoff;
-  const auto outputs = static_cast<std::size_t>(std::floor(input.size() / step));
+  const auto outputs = static_cast<std::size_t>(std::floor(static_cast<double>(input.size()) / step));
   std::vector<float> output(outputs);
   for (std::size_t n = 0; n < outputs; ++n) {
-    const double centre = n * step;
+    const double centre = static_cast<double>(n) * step;
     const long first = std::max(0L, static_cast<long>(std::ceil(centre - halfWidth)));
     const long last = std::min(static_cast<long>(input.size()) - 1,
                                static_cast<long>(std::floor(centre + halfWidth)));
@@ -104,7 +104,7 @@ LoopPlace placeLoop(std::size_t end, double loopSamples, double periodSamples) {
   double bestError = 1e9;
   for (long periods = std::max(1L, middle - kLoopSearchSpan); periods <= middle + kLoopSearchSpan;
        ++periods) {
-    const double exact = periods * periodSamples;
+    const double exact = static_cast<double>(periods) * periodSamples;
     const auto length = static_cast<std::size_t>(2 * std::lround(exact / 2.0));
     const double error = std::fabs(static_cast<double>(length) - exact);
     if (length >= 2 && length < end && error < bestError - 1e-9) {
