@@ -200,10 +200,5 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(parseOptions(argc, argv));
-  } catch (const std::exception& error) {
-    std::cerr << "quill_articles: " << error.what() << '\n';
-  }
-  return 1;
+  return quill::tools::runTool("quill_articles", [&] { return run(parseOptions(argc, argv)); });
 }

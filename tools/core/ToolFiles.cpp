@@ -95,4 +95,13 @@ void reportSourceError(const std::string& path, const SourceError& error) {
   std::cerr << describeAt(path, error.line(), error.what()) << '\n';
 }
 
+int runTool(const char* name, const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const std::exception& error) {
+    std::cerr << name << ": " << error.what() << '\n';
+    return 1;
+  }
+}
+
 }  // namespace quill::tools

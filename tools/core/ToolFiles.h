@@ -2,6 +2,7 @@
 // tools share.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ void readOptionValues(int argc, char** argv, const std::map<std::string, std::st
 // Takes a flag without a value ("--check") out of the arguments: whether it was among
 // argv[1..]; what is left goes on to readOptionValues.
 bool takeFlag(std::vector<char*>& arguments, std::string_view flag);
+
+// A tool's main: body's status, or 1 after "name: what" on std::cerr when it throws.
+int runTool(const char* name, const std::function<int()>& body);
 
 // Prints "path:line: what" for a fault in a source file on std::cerr.
 void reportSourceError(const std::string& path, const SourceError& error);

@@ -126,10 +126,5 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(parseOptions(argc, argv));
-  } catch (const std::exception& error) {
-    std::cerr << "quill_listing: " << error.what() << '\n';
-  }
-  return 1;
+  return quill::tools::runTool("quill_listing", [&] { return run(parseOptions(argc, argv)); });
 }

@@ -129,10 +129,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(argc, argv);
-  } catch (const std::exception& error) {
-    std::cerr << "quill_romfont_gen: " << error.what() << '\n';
-    return 1;
-  }
+  return quill::tools::runTool("quill_romfont_gen", [&] { return run(argc, argv); });
 }
