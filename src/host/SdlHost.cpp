@@ -16,6 +16,7 @@
 #include <iostream>
 #include <limits>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -90,6 +91,21 @@ bool hasScreen(const char* driver) {
   return name != "offscreen" && name != "dummy";
 }
 
+// SDL tries its Wayland driver when X11 does not answer, and libwayland then
+// prints its own complaint when there is no compositor's folder: without
+// one (no XDG_RUNTIME_DIR, no socket in it) only X11 is asked for.
+void leaveOutAbsentWayland() {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return;
+  const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+  const char* display = SDL_getenv("WAYLAND_DISPLAY");
+  std::error_code error;
+  const bool compositor =
+      runtime && *runtime &&
+      std::filesystem::exists(std::filesystem::path(runtime) / (display && *display ? display : "wayland-0"), error);
+  if (!compositor) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+}
+
 bool isAltEnter(const SDL_KeyboardEvent& key) {
   return key.keysym.scancode == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT) != 0;
 }
@@ -100,10 +116,15 @@ bool isScreenshotKey(const SDL_KeyboardEvent& key) { return key.keysym.scancode 
 }  // namespace
 
 SdlHost::SdlHost(std::filesystem::path dataFolder, SdlHostOptions options)
-    : files_(std::move(dataFolder)), title_(options.windowTitle), start_(std::chrono::steady_clock::now()) {
+    : files_(std::move(dataFolder)),
+      title_(options.windowTitle),
+      start_(std::chrono::steady_clock::now()),
+      volumePercent_(options.volumePercent),
+      answerTyping_(options.soundAnswer) {
 #ifdef QUILL_HOST_X11
   XErrorFilter::install();
 #endif
+  leaveOutAbsentWayland();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) throw noDisplay(SDL_GetError());
   if (!hasScreen(SDL_GetCurrentVideoDriver())) {
     const std::string driver = SDL_GetCurrentVideoDriver();
@@ -117,6 +138,7 @@ SdlHost::SdlHost(std::filesystem::path dataFolder, SdlHostOptions options)
     throw;
   }
   events_ = window_->events();
+  if (options.fullScreen) window_->toggleFullScreen();
   // The PC's mouse driver draws its own pointer into the picture.
   SDL_ShowCursor(SDL_DISABLE);
   // Keys are keys here, not text: no input method in the way.
@@ -143,7 +165,7 @@ void SdlHost::attach(MachineInput& input, const VgaState& screen, AudioSource& a
   nextFrameUs_ = 0;
   nextFullPumpUs_ = 0;
   nextLookUs_ = 0;
-  audio_ = std::make_unique<SdlAudioOutput>(audio, start_);
+  audio_ = std::make_unique<SdlAudioOutput>(audio, start_, volumePercent_);
 }
 
 void SdlHost::detach() {
@@ -199,6 +221,7 @@ void SdlHost::waitUntil(std::uint64_t deadlineUs) {
 
 void SdlHost::waitForInput() {
   emptyPolls_ = 0;
+  if (typeAnswerKey()) return;
   const std::uint64_t before = inputEventsDelivered_;
   for (;;) {
     pumpEvents();
@@ -478,6 +501,16 @@ void SdlHost::deliverKey(PcKey key, bool down) {
   if (!input_) return;
   input_->keyboardEvent(key, down);
   ++inputEventsDelivered_;
+}
+
+bool SdlHost::typeAnswerKey() {
+  const std::optional<PcKey> key = answerTyping_.nextKey();
+  if (!key || !input_) return false;
+  inputRecord_.key(nowUs(), *key, true);
+  deliverKey(*key, true);
+  inputRecord_.key(nowUs(), *key, false);
+  deliverKey(*key, false);
+  return true;
 }
 
 void SdlHost::deliverRepeatsDue() {

@@ -42,6 +42,7 @@
 #include "host/Host.h"
 #include "host/InputRecord.h"
 #include "host/PresentRecord.h"
+#include "host/SoundAnswer.h"
 #include "host/SdlWindow.h"
 #include "host/Typematic.h"
 #include "host/VgaRenderer.h"
@@ -56,6 +57,10 @@ struct SdlHostOptions {
   std::string windowTitle = "QUILL";
   int windowWidth = 960;
   int windowHeight = 720;
+  bool fullScreen = false;
+  int volumePercent = 100;  // the output level, the host's own
+  // Typed for the reader when the program waits for a key (see SoundAnswer).
+  std::optional<SoundAnswer> soundAnswer;
 };
 
 class SdlHost final : public Host {
@@ -105,6 +110,8 @@ class SdlHost final : public Host {
   void handleWindowClosed();
   void deliverKey(PcKey key, bool down);
   void deliverRepeatsDue();
+  // Types the next key of the sound answer, if any is left; true when it did.
+  bool typeAnswerKey();
   // Saves the screen as it shows now; the title says where, or what failed.
   void takeScreenshot();
   void showInTitle(const std::string& notice);
@@ -155,6 +162,8 @@ class SdlHost final : public Host {
   MachineInput* input_ = nullptr;
   const VgaState* screen_ = nullptr;
 
+  int volumePercent_ = 100;
+  AnswerTyping answerTyping_;
   Typematic typematic_;
   std::vector<PcKey> heldKeys_;
   bool swallowEnterRelease_ = false;  // the Enter of Alt+Enter

@@ -113,6 +113,9 @@ class SdlWindow {
   WindowEvents events() const { return WindowEvents(window_); }
 
  private:
+  // Without a window manager, full screen is the window made to cover the
+  // display (cover) or put back at its place and size.
+  void coverDisplay(bool cover);
   // The window's size in pixels.
   void outputSize(int& width, int& height) const;
   // False when the window's surface cannot be drawn in.
@@ -129,6 +132,7 @@ class SdlWindow {
   int drawnSurfaceWidth_ = 0;
   int drawnSurfaceHeight_ = 0;
   bool fullScreen_ = false;
+  ViewRect windowedPlace_;  // the window's place before it covered the display
   std::unique_ptr<SurfaceSender> sender_;  // X11 only
 };
 

@@ -314,15 +314,16 @@ class QuillWindowTest : public ::testing::Test {
   // environment given chooses an audio driver, and a home folder of the
   // test's own; it records its presents and its trace, its standard error
   // goes to errorFile().
-  void startQuill(std::vector<std::string> audio = {"SDL_AUDIODRIVER=dummy"}) {
+  void startQuill(std::vector<std::string> audio = {"SDL_AUDIODRIVER=dummy"}, std::vector<std::string> arguments = {}) {
     started_ = Clock::now();
     std::vector<std::string> environment{"DISPLAY=" + server_->display(), "SDL_VIDEODRIVER=x11",
                                          "QUILL_PRESENT_RECORD=" + presentRecordFile().string(),
                                          "QUILL_TRACE=" + traceFile().string(), "HOME=" + home().string()};
     environment.insert(environment.end(), audio.begin(), audio.end());
-    quill_.emplace(std::vector<std::string>{"/bin/sh", "-c",
-                                            "exec \"$0\" 2>\"$1\"", kQuillPath, errorFile().string()},
-                   environment);
+    std::vector<std::string> command{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$QUILL_ERRORS\"", kQuillPath};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    environment.push_back("QUILL_ERRORS=" + errorFile().string());
+    quill_.emplace(command, environment);
   }
 
   std::filesystem::path presentRecordFile() const { return files_ / "presents.jsonl"; }
@@ -1120,6 +1121,60 @@ TEST_F(QuillWindowTest, F12InTheSoundQuestionSavesTheTextScreenAndAFailureLeaves
   x_->requestClose(*window);
   ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
   EXPECT_EQ(quill_->exitStatus(), 255);
+}
+
+// The window's options: its size, full screen, and the answers typed for the
+// reader (the menu comes up with no key pressed, the trace reading the keys a
+// reader would type).
+TEST_F(QuillWindowTest, TheOptionsSizeTheWindowAndAnswerTheSoundQuestions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int width;
+    int height;
+    std::vector<int> charsRead;  // the answers' first characters, as the line input read them
+  };
+  const std::vector<Case> cases = {
+      {{"--window", "640x480", "--sound", "card"}, 640, 480, {'N'}},
+      {{"--scale", "1", "--sound", "speaker-fast"}, 320, 240, {'Y', 'B'}},
+      {{"--fullscreen", "--sound", "speaker-slow", "--mute"}, kScreenWidth, kScreenHeight, {'Y', 'A'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    startQuill({"SDL_AUDIODRIVER=dummy"}, c.arguments);
+    const std::optional<Window> window = waitForWindow();
+    ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
+    const bool sized = waitWhileRunning(kMenuTimeout, [&] {
+      const std::optional<WindowPicture> picture = capture(*window);
+      return picture && picture->width == c.width && picture->height == c.height;
+    });
+    EXPECT_TRUE(sized) << "the window never was " << c.width << "x" << c.height << "; last "
+                       << (lastPicture_ ? std::to_string(lastPicture_->width) + "x" + std::to_string(lastPicture_->height)
+                                        : std::string("none"));
+    ASSERT_TRUE(tracedWithin(kMenuTimeout, "driverPlay", "[]")) << "the music never started";
+    std::vector<int> read;
+    for (const std::string& line : trace()) {
+      if (!hasOp(line, "readChar")) continue;
+      const std::size_t at = line.find("\"result\": ");
+      if (at != std::string::npos) read.push_back(std::stoi(line.substr(at + 10)));
+    }
+    EXPECT_EQ(read, c.charsRead);
+    if (c.width == kScreenWidth) {
+      // Without a window manager too, Alt+Enter brings back the whole window at its size.
+      xdotool({"windowfocus", "--sync", std::to_string(*window)});
+      xdotool({"key", "alt+Return"});
+      const bool back = waitWhileRunning(kMenuTimeout, [&] {
+        const std::optional<WindowPicture> picture = capture(*window);
+        return picture && picture->width == 960 && picture->height == 720;
+      });
+      EXPECT_TRUE(back) << "Alt+Enter did not bring the 960x720 window back";
+    }
+    x_->requestClose(*window);
+    ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
+    EXPECT_EQ(quill_->exitStatus(), 255);
+    quill_.reset();
+    std::filesystem::remove(traceFile());
+    std::filesystem::remove(presentRecordFile());
+  }
 }
 
 // No display to open a window on: a message and status 1, not a crash.
