@@ -1123,6 +1123,31 @@ TEST_F(QuillWindowTest, F12InTheSoundQuestionSavesTheTextScreenAndAFailureLeaves
   EXPECT_EQ(quill_->exitStatus(), 255);
 }
 
+// A tap: xdotool's click sends the press and the release together, so both
+// reach the program between two of the menu's looks at the mouse. The next
+// look still sees the press, and the section opens.
+TEST_F(QuillWindowTest, AQuickClickInTheMenuOpensTheSection) {
+  startQuill({"SDL_AUDIODRIVER=dummy"}, {"--sound", "card"});
+  const std::optional<Window> window = waitForWindow();
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
+  const std::vector<std::pair<int, int>> points = menuSamplePoints();
+  std::optional<WindowPicture> menu;
+  waitWhileRunning(kMenuTimeout, [&] {
+    const std::optional<WindowPicture> picture = capture(*window);
+    if (picture && showsMenuPicture(*picture, points)) menu = picture;
+    return menu.has_value();
+  });
+  ASSERT_TRUE(menu) << "the menu picture never showed";
+  const PictureView view(*menu);
+  const std::string windowId = std::to_string(*window);
+  xdotool({"mousemove", "--window", windowId, std::to_string(static_cast<int>(view.x + 250.5 * view.width / 320)),
+           std::to_string(static_cast<int>(view.y + 30.5 * view.height / 200))});
+  xdotool({"click", "1"});
+  EXPECT_TRUE(tracedWithin(kMenuTimeout, "openSection", "[2]")) << "the click opened no section";
+  x_->requestClose(*window);
+  ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
+}
+
 // The window's options: its size, full screen, and the answers typed for the
 // reader (the menu comes up with no key pressed, the trace reading the keys a
 // reader would type).
