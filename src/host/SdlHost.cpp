@@ -525,7 +525,7 @@ void SdlHost::deliverRepeatsDue() {
 void SdlHost::takeScreenshot() {
   if (!screen_) return;
   try {
-    showInTitle("saved " + saveScreenshot(picturesFolder(), *screen_, nowUs()).string());
+    showInTitle("saved " + saveScreenshot(screenshotFolder(), *screen_, nowUs()).string());
   } catch (const std::exception& error) {
     const std::string message = std::string("screenshot not saved: ") + error.what();
     std::cerr << "quill: " << message << std::endl;

@@ -1029,7 +1029,8 @@ TEST_F(QuillWindowTest, F12SavesTheMenuAsVideoMemoryHoldsItOncePerPressAndThePro
   const std::size_t traceMark = trace().size();
   const auto pressed = Clock::now();
   xdotool({"key", "F12"});
-  const std::filesystem::path first = pictures / "quill-0001.png";
+  // Into QUILL in the pictures folder, made for the first shot.
+  const std::filesystem::path first = pictures / "QUILL" / "quill-0001.png";
   EXPECT_TRUE(waitForWindowName(*window, kWindowTitle + std::string(kNoticeSeparator) + "saved " + first.string()))
       << "the title never said where the screenshot went; it says " << x_->title(*window).value_or("nothing");
   ASSERT_TRUE(waitForWindowName(*window, kWindowTitle)) << "the title never came back";
@@ -1072,7 +1073,7 @@ TEST_F(QuillWindowTest, F12SavesTheMenuAsVideoMemoryHoldsItOncePerPressAndThePro
   ASSERT_TRUE(waitWhileRunning(kMenuTimeout, [&] { return !keyReadsFrom(trace(), traceMark).empty(); }))
       << "Down was never read";
   EXPECT_EQ(keyReadsFrom(trace(), traceMark), std::vector<std::string>{"336"}) << "keys read after F12";
-  EXPECT_EQ(screenshotsIn(pictures), (std::vector<std::string>{"quill-0001.png", "quill-0002.png"}));
+  EXPECT_EQ(screenshotsIn(pictures / "QUILL"), (std::vector<std::string>{"quill-0001.png", "quill-0002.png"}));
 
   x_->requestClose(*window);
   ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
@@ -1080,8 +1081,10 @@ TEST_F(QuillWindowTest, F12SavesTheMenuAsVideoMemoryHoldsItOncePerPressAndThePro
 }
 
 TEST_F(QuillWindowTest, F12InTheSoundQuestionSavesTheTextScreenAndAFailureLeavesTheMagazineGoingOn) {
-  // No xdg-user-dir: the home folder, which is not there at first.
+  // No xdg-user-dir: the data folder's quill/screenshots, which cannot be
+  // made at first: the home folder is a file.
   std::filesystem::remove_all(home());
+  std::ofstream(home()) << "not a folder";
   startQuill({"SDL_AUDIODRIVER=dummy", "PATH=" + commands().string()});
   const std::optional<Window> window = waitForWindow();
   ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
@@ -1090,16 +1093,18 @@ TEST_F(QuillWindowTest, F12InTheSoundQuestionSavesTheTextScreenAndAFailureLeaves
   xdotool({"windowfocus", "--sync", std::to_string(*window)});
 
   xdotool({"key", "F12"});
-  const std::string failure = "screenshot not saved: no folder " + home().string();
+  const std::filesystem::path shots = home() / ".local" / "share" / "quill" / "screenshots";
+  const std::string failure = "screenshot not saved: cannot make the folder " + shots.string();
   EXPECT_TRUE(waitForWindowName(*window, kWindowTitle + std::string(kNoticeSeparator) + failure))
       << "the title never said the screenshot failed; it says " << x_->title(*window).value_or("nothing");
   EXPECT_TRUE(waitWhileRunning(kMenuTimeout, [&] {
     return readFile(errorFile()).find("quill: " + failure + "\n") != std::string::npos;
   })) << "standard error never said the screenshot failed: " << readFile(errorFile());
 
+  std::filesystem::remove(home());
   std::filesystem::create_directories(home());
   xdotool({"key", "F12"});
-  const std::filesystem::path file = home() / "quill-0001.png";
+  const std::filesystem::path file = shots / "quill-0001.png";
   EXPECT_TRUE(waitForWindowName(*window, kWindowTitle + std::string(kNoticeSeparator) + "saved " + file.string()));
   std::optional<PngPicture> shot;
   ASSERT_TRUE(waitWhileRunning(kMenuTimeout, [&] { return (shot = wholePng(file)).has_value(); }))
