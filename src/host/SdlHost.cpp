@@ -20,6 +20,7 @@
 #include <thread>
 #include <utility>
 
+#include "host/NoticeOverlay.h"
 #include "host/ScreenChanges.h"
 #include "host/Screenshot.h"
 #include "host/SdlAudio.h"
@@ -344,14 +345,32 @@ void SdlHost::present(std::uint64_t timeUs) {
   const std::vector<PixelRect> changed =
       drawChangedParts(*screen_, phase, *shown_, shownPhase_, redrawNeeded_, picture_, shownPicture_);
   if (!changed.empty()) {
-    window_->show(shownPicture_, changed);
+    const std::string& notice = noticeOverPicture();
+    sendPicture(changed, notice);
     const auto shownAt = std::chrono::steady_clock::now();
     const std::uint64_t shownUs = microsecondsBetween(start_, shownAt);
-    record_.presented(shownUs, microsecondsBetween({}, shownAt), *screen_);
+    record_.presented(shownUs, microsecondsBetween({}, shownAt), *screen_, notice);
     // Slow to forget a slow frame: the cost varies from frame to frame.
     presentCostUs_ = std::max(shownUs - timeUs, presentCostUs_ - presentCostUs_ / 8);
   }
   rememberShown(phase);
+}
+
+const std::string& SdlHost::noticeOverPicture() const {
+  static const std::string none;
+  return window_->fullScreen() ? notice_ : none;
+}
+
+void SdlHost::sendPicture(const std::vector<PixelRect>& changed, const std::string& notice) {
+  noticeShown_ = !notice.empty();
+  if (!noticeShown_) {
+    window_->show(shownPicture_, changed);
+    return;
+  }
+  noticePicture_ = shownPicture_;
+  std::vector<PixelRect> parts = changed;
+  parts.push_back(drawNotice(noticePicture_, notice));
+  window_->show(noticePicture_, parts);
 }
 
 bool SdlHost::shownStateIsCurrent(BlinkPhase phase) const {
@@ -536,12 +555,16 @@ void SdlHost::takeScreenshot() {
 void SdlHost::showInTitle(const std::string& notice) {
   window_->setTitle(title_ + " \u2014 " + notice);
   titleBackUs_ = nowUs() + kTitleNoticeMs * kUsPerMs;
+  notice_ = notice;
+  if (window_->fullScreen()) redrawNeeded_ = true;
 }
 
 void SdlHost::restoreTitleWhenDue() {
   if (!titleBackUs_ || nowUs() < *titleBackUs_) return;
-  window_->setTitle(title_);
+  notice_ = lastingNotice_;
+  window_->setTitle(notice_.empty() ? title_ : title_ + " \u2014 " + notice_);
   titleBackUs_.reset();
+  if (noticeShown_ || !notice_.empty()) redrawNeeded_ = true;
 }
 
 void SdlHost::handleMouseAt(int windowX, int windowY) {
@@ -603,6 +626,11 @@ void SdlHost::programEnded(int /*status*/) {
   // The program's sound ends with it.
   audio_.reset();
   if (windowClosed_ || !screen_) return;
+  lastingNotice_ = kEndedNotice;
+  if (!titleBackUs_) {
+    notice_ = lastingNotice_;
+    window_->setTitle(title_ + " \u2014 " + notice_);
+  }
   redrawNeeded_ = true;
   for (;;) {
     presentIfDue();

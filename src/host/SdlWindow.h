@@ -102,6 +102,7 @@ class SdlWindow {
   void show(const RgbImage& picture, const std::vector<PixelRect>& changed);
   // Between the window and the desktop's full screen (Alt+Enter).
   void toggleFullScreen();
+  bool fullScreen() const { return fullScreen_; }
   void hide();
   void setTitle(const std::string& title);  // UTF-8
   // The driver position under a point given in window coordinates, as SDL's

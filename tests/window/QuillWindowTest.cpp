@@ -30,6 +30,7 @@
 #include "host/DataFolder.h"
 #include "host/Png.h"
 #include "host/PresentRecord.h"
+#include "host/SdlHost.h"
 #include "host/VirtualHost.h"
 #include "platform/Pc.h"
 #include "shell/Magazine.h"
@@ -1126,6 +1127,70 @@ TEST_F(QuillWindowTest, F12InTheSoundQuestionSavesTheTextScreenAndAFailureLeaves
   x_->requestClose(*window);
   ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
   EXPECT_EQ(quill_->exitStatus(), 255);
+}
+
+// In full screen, where there is no title, the host draws its notices over
+// the picture it sends to the window: F12's for two seconds, and at the end
+// that a key or closing the window ends the program. The VGA's memory never
+// holds them: the screenshot taken under the notice is the menu picture.
+TEST_F(QuillWindowTest, InFullScreenTheHostsNoticesAreDrawnOverThePictureNeverIntoTheVga) {
+  const std::filesystem::path pictures = home() / "Pictures";
+  std::filesystem::create_directories(pictures);
+  fakeXdgUserDir(pictures.string());
+  startQuill({"SDL_AUDIODRIVER=dummy", "PATH=" + commands().string()}, {"--fullscreen", "--sound", "card"});
+  const std::optional<Window> window = waitForWindow();
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
+  const std::vector<std::pair<int, int>> points = menuSamplePoints();
+  ASSERT_TRUE(waitWhileRunning(kMenuTimeout, [&] {
+    const std::optional<WindowPicture> picture = capture(*window);
+    return picture && picture->width == kScreenWidth && showsMenuPicture(*picture, points);
+  })) << "the menu never showed in full screen";
+  auto noticesShown = [&] {
+    std::vector<std::string> notices;
+    for (const PresentEntry& entry : presents()) {
+      if (notices.empty() ? !entry.notice.empty() : entry.notice != notices.back()) notices.push_back(entry.notice);
+    }
+    return notices;
+  };
+  EXPECT_TRUE(noticesShown().empty()) << noticesShown().front();
+
+  xdotool({"windowfocus", "--sync", std::to_string(*window)});
+  xdotool({"key", "F12"});
+  const std::filesystem::path file = pictures / "QUILL" / "quill-0001.png";
+  const std::string saved = "saved " + file.string();
+  ASSERT_TRUE(waitWhileRunning(kMenuTimeout, [&] { return noticesShown().size() >= 2; }))
+      << "the notice was never drawn, or never taken away";
+  EXPECT_EQ(noticesShown(), (std::vector<std::string>{saved, ""}));
+  const auto shownFor = [&] {
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    for (const PresentEntry& entry : presents()) {
+      if (entry.notice == saved && from == 0) from = entry.timeUs;
+      if (from != 0 && entry.notice.empty() && to == 0) to = entry.timeUs;
+    }
+    return to - from;
+  }();
+  EXPECT_GE(shownFor, 1'900'000u) << "shown for two seconds";
+  EXPECT_LT(shownFor, 3'000'000u) << "shown for two seconds";
+  std::optional<PngPicture> shot = wholePng(file);
+  ASSERT_TRUE(shot && shot->indexed) << "no screenshot " << file;
+  int differing = 0;
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 120; ++x) differing += shot->indexedImage.indices[y * 320 + x] != content::menuPicture.pixels[y * 320 + x];
+  }
+  EXPECT_EQ(differing, 0) << "the corner under the notice is not the menu picture in the VGA's memory";
+
+  // The end: the farewell, then the notice that stays until a key.
+  xdotool({"key", "Escape"});
+  ASSERT_TRUE(waitWhileRunning(kEndTimeout, [&] { return traced("exit"); })) << "the farewell did not end the program";
+  const std::string ended = SdlHost::kEndedNotice;
+  EXPECT_TRUE(waitWhileRunning(kMenuTimeout, [&] { return noticesShown().back() == ended; }))
+      << "the end was never said over the picture";
+  EXPECT_TRUE(waitForWindowName(*window, kWindowTitle + std::string(kNoticeSeparator) + ended))
+      << "the title says " << x_->title(*window).value_or("nothing");
+  xdotool({"key", "space"});
+  ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
+  EXPECT_EQ(quill_->exitStatus(), 0);
 }
 
 // A tap: xdotool's click sends the press and the release together, so both
