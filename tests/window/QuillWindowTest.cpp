@@ -566,11 +566,19 @@ TEST_F(QuillWindowTest, CtrlBreakEndsTheProgramAndItsLastScreenStaysUntilAKey) {
   })) << "the last screen was not presented " << kLastScreenLook.count() << " ms after the end";
   EXPECT_TRUE(quill_->running()) << "quill went before a key was pressed";
   EXPECT_TRUE(x_->isShown(*window));
+  const std::string endedTitle = kWindowTitle + std::string(" \u2014 ") + SdlHost::kEndedNotice;
+  EXPECT_TRUE(waitWhileRunning(kEndTimeout, [&] { return x_->title(*window) == endedTitle; }))
+      << "the title says " << x_->title(*window).value_or("nothing");
 
-  // F12 is the window's, not a key that ends the last screen: it saves it.
+  // F12 is the window's, not a key that ends the last screen: it saves it
+  // (without xdg-user-dir, into the data folder's quill/screenshots).
   xdotool({"key", "F12"});
-  EXPECT_TRUE(waitWhileRunning(kEndTimeout, [&] { return wholePng(home() / "quill-0001.png").has_value(); }))
+  const std::filesystem::path shot = home() / ".local" / "share" / "quill" / "screenshots" / "quill-0001.png";
+  EXPECT_TRUE(waitWhileRunning(kEndTimeout, [&] { return wholePng(shot).has_value(); }))
       << "F12 saved no screenshot of the last screen";
+  // Its notice over, the title says again how the program ends.
+  EXPECT_TRUE(waitWhileRunning(kEndTimeout, [&] { return x_->title(*window) == endedTitle; }))
+      << "the title says " << x_->title(*window).value_or("nothing");
   EXPECT_TRUE(quill_->running()) << "F12 ended the last screen";
 
   xdotool({"key", "space"});
@@ -893,6 +901,26 @@ TEST_F(QuillWindowTest, WithoutASoundDeviceTheMagazineRunsOnSilentWithItsMetersM
   x_->requestClose(*window);
   ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
   EXPECT_EQ(quill_->exitStatus(), 255);
+}
+
+// Where there is no sound device at all (no sound server's socket, no ALSA
+// playback device), the start says so in one line and nothing else: the sound
+// libraries are not asked, so they print nothing of their own.
+TEST_F(QuillWindowTest, WithNoSoundDeviceAtAllTheStartSaysOneLineOnly) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("pcmC", 0) == 0 && name.back() == 'p') GTEST_SKIP() << "this machine has a sound device, " << name;
+  }
+  const std::filesystem::path runtime = files_ / "runtime";
+  std::filesystem::create_directories(runtime);
+  startQuill({"SDL_AUDIODRIVER=", "PULSE_SERVER=", "XDG_RUNTIME_DIR=" + runtime.string()}, {"--sound", "card"});
+  const std::optional<Window> window = waitForWindow();
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
+  ASSERT_TRUE(tracedWithin(kMenuTimeout, "driverPlay", "[]")) << "the music never started";
+  EXPECT_EQ(readFile(errorFile()), "quill: no sound device; playing silently\n");
+  x_->requestClose(*window);
+  ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
 }
 
 // A window manager iconifies a window by unmapping it; SDL reports it hidden.
