@@ -1,24 +1,40 @@
 #!/usr/bin/env bash
-# Sets up a Debian machine for the magazine, builds it, and runs it or its tests.
-#   scripts/dev.sh run    build and open the magazine in a window
-#   scripts/dev.sh test   build and run every test (the browser edition's included)
+# Sets up a Debian machine for the magazine, builds it, and runs it or its tests. Each command
+# installs only the Debian packages it needs (README, "Getting started", says how much).
+#   scripts/dev.sh run    build and open the magazine in a window (arguments after run go to quill)
+#   scripts/dev.sh test   build and run every test (the browser edition's included): all of them
 #   scripts/dev.sh web    build the browser edition into build-web/
 #   scripts/dev.sh serve  build it and serve it on http://localhost:8000/ (PORT=... for another)
 #   scripts/dev.sh setup [PACKAGE...]   only install what the build needs, and the packages named
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(
+# Building and running the magazine: the compiler, the libraries, the console fonts the
+# emulated PC's ROM fonts are made from, and the spelling check the build makes of the texts.
+run_packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev
-  console-data tecnoballz-data
-  xvfb xauth xdotool libx11-dev tidy
-  python3 ffmpeg stress-ng
-  hunspell hunspell-en-gb
-  emscripten chromium dpkg-dev nodejs
+  libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libx11-dev
+  console-data
+  python3 hunspell hunspell-en-gb
 )
-# npm comes with some builds of node; Debian's own is a package of its own.
-command -v npm >/dev/null || packages+=(npm)
+# The browser edition: emscripten, node for its tools, dpkg-dev for libxmp's source package.
+web_packages=(emscripten nodejs dpkg-dev python3)
+# The tests: Google Test and Benchmark, the modules the driver is tried on, the X server and
+# xdotool of the window tests, tidy, ffmpeg, the browser, the package's checks.
+test_packages=(
+  libgtest-dev libbenchmark-dev tecnoballz-data
+  xvfb xauth xdotool tidy ffmpeg stress-ng chromium
+  lintian appstream desktop-file-utils
+)
+packages=("${run_packages[@]}")
+case "${1:-}" in
+  web | serve) packages+=("${web_packages[@]}") ;;
+  test)
+    packages+=("${web_packages[@]}" "${test_packages[@]}")
+    # npm comes with some builds of node; Debian's own is a package of its own.
+    command -v npm >/dev/null || packages+=(npm)
+    ;;
+esac
 # Parallel build jobs (JOBS=... to share the machine).
 jobs="${JOBS:-$(nproc)}"
 
@@ -38,9 +54,10 @@ install_missing_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-build() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build build -j "$jobs"
+# Only the magazine and its tools: without the tests, which need packages of their own.
+build_to_run() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+  cmake --build build -j "$jobs" --target quill quill-replay quill-export
 }
 
 # Debian's emscripten runs its JavaScript tools with the system's node modules.
@@ -75,7 +92,7 @@ web_libxmp() {
 
 # The browser edition: the native build's tools make the content, emscripten compiles the rest.
 web() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
   cmake --build build -j "$jobs" --target quill_crunch quill_textpack quill_romfont_gen quill_palette \
     quill_picture quill_articles quill_sectiontable quill_fontpack quill_listing quill_drvpack quill_modcompose
   web_libxmp
@@ -90,8 +107,8 @@ web() {
 case "${1:-}" in
   run)
     install_missing_packages
-    build
-    exec build/apps/quill
+    build_to_run
+    exec build/apps/quill "${@:2}"
     ;;
   setup)
     packages+=("${@:2}")
@@ -118,7 +135,7 @@ case "${1:-}" in
       rm -f build-web/quill.js build-web/quill.wasm
     fi
     (cd tests/web && npm ci --no-audit --no-fund)
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_WEB_TESTS=ON -DQUILL_WERROR=ON
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DQUILL_WEB_TESTS=ON -DQUILL_WERROR=ON
     cmake --build build -j "$jobs"
     ctest --test-dir build --output-on-failure -j "$jobs"
     ;;

@@ -9,6 +9,8 @@
 #include "content/IssueContent.h"
 #include "display/Crunch.h"
 #include "host/Cp437.h"
+#include "host/snapshot/Png.h"
+#include "quill-export/IssueHtml.h"
 #include "sections/ArticleCatalogue.h"
 
 namespace quill {
@@ -31,7 +33,26 @@ Lines pcLines(std::initializer_list<std::string_view> lines) {
   return text;
 }
 
-Lines listingText() {
+// The menu picture as the VGA shows it, its 6-bit DAC levels widened to 8 bits.
+void writeMenuPicture(const fs::path& file) {
+  IndexedImage image;
+  image.width = 320;
+  image.height = 200;
+  image.indices.assign(content::menuPicture.pixels, content::menuPicture.pixels + kFrameBufferBytes);
+  for (std::size_t colour = 0; colour < 256; ++colour) {
+    std::array<std::uint8_t, 3> rgb{};
+    for (std::size_t c = 0; c < 3; ++c) {
+      const std::uint8_t level = content::magazinePalette[3 * colour + c] & 63;
+      rgb[c] = static_cast<std::uint8_t>(level << 2 | level >> 4);
+    }
+    image.palette.push_back(rgb);
+  }
+  writeIndexedPng(file, image);
+}
+
+}  // namespace
+
+Lines listingLines() {
   Lines text;
   for (const ListingScreen& screen : content::listingScreens) {
     for (const std::string_view line : screen.lines) text.push_back(pcTextToUtf8(line));
@@ -39,89 +60,25 @@ Lines listingText() {
   return text;
 }
 
-Lines greetingsText() {
+Lines greetingsLines() {
   return pcLines({content::greetingLine1, content::greetingLine2, content::greetingLine3, content::greetingLine4,
                   content::greetingLine5, content::greetingLine6, content::greetingLine7, content::greetingLine8,
                   content::greetingLine9, content::greetingLine10, content::greetingLine11, content::greetingLine12,
                   content::greetingLine13, content::greetingLine14});
 }
 
+Lines farewellLines() {
+  return pcLines({content::farewellLine1, content::farewellLine2, content::farewellLine3, content::farewellLine4,
+                  content::farewellLine5, content::farewellLine6});
+}
+
+namespace {
+
 void writeLines(const fs::path& file, const Lines& lines) {
   std::ofstream out(file, std::ios::binary);
   for (const std::string& line : lines) out << line << '\n';
   out.close();
   if (!out) throw std::runtime_error("cannot write " + file.string());
-}
-
-// "scene-report" as a heading: "Scene report".
-std::string headingOf(std::string_view name) {
-  std::string heading(name);
-  for (char& c : heading) c = c == '-' ? ' ' : c;
-  if (!heading.empty()) heading[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(heading[0])));
-  return heading;
-}
-
-std::string escapeHtml(std::string_view text) {
-  std::string escaped;
-  for (const char c : text) {
-    switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      default: escaped += c; break;
-    }
-  }
-  return escaped;
-}
-
-std::string preBlock(const Lines& lines) {
-  std::string html = "<pre>";
-  for (const std::string& line : lines) html += escapeHtml(line) + "\n";
-  return html + "</pre>\n";
-}
-
-// Lines as paragraphs: an empty line ends one.
-std::string paragraphs(const Lines& lines) {
-  std::string html;
-  std::string paragraph;
-  auto close = [&] {
-    if (!paragraph.empty()) html += "<p>" + escapeHtml(paragraph) + "</p>\n";
-    paragraph.clear();
-  };
-  for (const std::string& line : lines) {
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-      close();
-      continue;
-    }
-    if (!paragraph.empty()) paragraph += ' ';
-    paragraph += line.substr(first);
-  }
-  close();
-  return html;
-}
-
-std::string issueHtml() {
-  std::string html =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<title>QUILL issue 1</title>\n</head>\n<body>\n<h1>QUILL issue 1</h1>\n";
-  html += "<h2>Welcome</h2>\n" + paragraphs(pcLines({content::welcomeLine1, content::welcomeLine2}));
-  for (const ArticleSection& section : content::articleSections) {
-    html += "<h2>" + escapeHtml(headingOf(section.name)) + "</h2>\n";
-    for (int page = 1; page <= static_cast<int>(section.pages.size()); ++page) {
-      html += "<h3>Page " + std::to_string(page) + "</h3>\n" + paragraphs(articlePageText(section.sectionId, page));
-    }
-  }
-  html += "<h2>Reviews</h2>\n";
-  for (int screen = 1; screen <= static_cast<int>(content::reviewScreens.size()); ++screen) {
-    html += "<h3>Screen " + std::to_string(screen) + "</h3>\n" + preBlock(reviewScreenText(screen));
-  }
-  html += "<h2>Programming listing</h2>\n" + preBlock(listingText());
-  html += "<h2>Greetings</h2>\n" + paragraphs(greetingsText());
-  html += "<h2>Farewell</h2>\n" +
-          paragraphs(pcLines({content::farewellLine1, content::farewellLine2, content::farewellLine3,
-                              content::farewellLine4, content::farewellLine5, content::farewellLine6}));
-  return html + "</body>\n</html>\n";
 }
 
 }  // namespace
@@ -137,11 +94,16 @@ std::vector<std::string> articlePageText(int section, int page) {
   return lines;
 }
 
-std::vector<std::string> reviewScreenText(int screen) {
+std::vector<std::uint8_t> reviewScreenCells(int screen) {
   const CrunchedScreen& stream = content::reviewScreens.at(static_cast<std::size_t>(screen - 1));
-  std::array<std::uint8_t, 2 * kTextScreenCells> cells{};
+  std::vector<std::uint8_t> cells(2 * kTextScreenCells, 0);
   for (std::size_t i = 0; i < cells.size(); i += 2) cells[i] = ' ';
   decodeCrunched(stream.bytes, stream.length, cells.data(), 0);
+  return cells;
+}
+
+std::vector<std::string> reviewScreenText(int screen) {
+  const std::vector<std::uint8_t> cells = reviewScreenCells(screen);
   Lines rows;
   for (int row = 0; row < kScreenRows; ++row) {
     std::string bytes;
@@ -157,8 +119,7 @@ void exportIssue(const fs::path& dir) {
   fs::create_directories(dir / "articles");
   fs::create_directories(dir / "reviews");
   writeLines(dir / "welcome.txt", pcLines({content::welcomeLine1, content::welcomeLine2}));
-  writeLines(dir / "farewell.txt", pcLines({content::farewellLine1, content::farewellLine2, content::farewellLine3,
-                                            content::farewellLine4, content::farewellLine5, content::farewellLine6}));
+  writeLines(dir / "farewell.txt", farewellLines());
   for (const ArticleSection& section : content::articleSections) {
     for (int page = 1; page <= static_cast<int>(section.pages.size()); ++page) {
       writeLines(dir / "articles" / (std::string(section.name) + "-p" + std::to_string(page) + ".txt"),
@@ -168,9 +129,13 @@ void exportIssue(const fs::path& dir) {
   for (int screen = 1; screen <= static_cast<int>(content::reviewScreens.size()); ++screen) {
     writeLines(dir / "reviews" / ("review" + std::to_string(screen) + ".txt"), reviewScreenText(screen));
   }
-  writeLines(dir / "listing.c", listingText());
-  writeLines(dir / "greetings.txt", greetingsText());
-  writeLines(dir / "issue.html", {issueHtml()});
+  writeLines(dir / "listing.c", listingLines());
+  writeLines(dir / "greetings.txt", greetingsLines());
+  writeMenuPicture(dir / "menu.png");
+  std::ofstream page(dir / "issue.html", std::ios::binary);
+  page << issueHtml("menu.png");
+  page.close();
+  if (!page) throw std::runtime_error("cannot write " + (dir / "issue.html").string());
 }
 
 }  // namespace quill

@@ -1,7 +1,7 @@
 // quill-replay: the magazine on the virtual host, driven by a script.
 //
 //   quill-replay SCRIPT --out DIR [--data DIR] [--wav FILE] [--until MS]
-//                [--no-mouse] [--no-trace]
+//                [--sound ANSWER] [--no-mouse] [--no-trace]   (--help: all)
 //
 // Writes the script's snaps and DIR/trace.jsonl, and with --wav the audio the
 // run played (as it plays, up to the WAV format's 4 GiB). Exits with the
@@ -16,9 +16,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "driver/MusicDriver.h"
+#include "host/cli/CommandLine.h"
 #include "host/present/DataFolder.h"
 #include "host/virtual/ReplayScript.h"
 #include "host/snapshot/Snapshot.h"
@@ -31,7 +33,7 @@
 
 namespace {
 
-constexpr int kExitUsage = 64;
+using quill::kExitUsage;
 constexpr int kExitOutputFailed = 74;
 constexpr std::uint64_t kDefaultMarginUs = 60'000'000;
 constexpr std::size_t kMaxScriptBytes = 16u << 20;
@@ -48,52 +50,58 @@ struct Options {
   std::optional<std::uint64_t> untilUs;
   bool mouseInstalled = true;
   bool trace = true;
+  std::optional<quill::SoundAnswer> sound;
 };
 
 struct UsageError {
   std::string message;
 };
 
-constexpr const char* kUsage =
-    "usage: quill-replay SCRIPT --out DIR [--data DIR] [--wav FILE] [--until MS]"
-    " [--no-mouse] [--no-trace]";
+const quill::ProgramSpec& replayProgram() {
+  static const quill::ProgramSpec spec{
+      "quill-replay",
+      "SCRIPT",
+      "Plays the magazine on a virtual clock, driven by SCRIPT; writes its snaps and trace.jsonl.",
+      {{"out", "DIR", "the folder for the snaps and trace.jsonl (needed)"},
+       {"data", "DIR", "the folder holding QUILLDAT.DAT and Music.mod"},
+       {"wav", "FILE", "also write the sound the run played, as a WAV file"},
+       {"until", "MS", "stop after this many milliseconds (default: a minute after the script's last line)"},
+       {"sound", "card|speaker-slow|speaker-fast", "answer the two sound questions, as quill does"},
+       {"no-mouse", "", "run without a mouse driver"},
+       {"no-trace", "", "write no trace.jsonl"},
+       {"help", "", "show this help and exit"},
+       {"version", "", "show the version and exit"}},
+      1,
+      1};
+  return spec;
+}
 
-Options parseOptions(int argc, char** argv) {
+// The options, or the Exit that answers them (help, version, a usage error).
+std::variant<Options, quill::Exit> parseOptions(int argc, char** argv) {
+  const quill::ProgramSpec& spec = replayProgram();
+  auto split = quill::splitArguments(spec, quill::argumentsOf(argc, argv));
+  if (auto* exit = std::get_if<quill::Exit>(&split)) return *exit;
+  const quill::Arguments& given = std::get<quill::Arguments>(split);
   Options options;
-  bool haveScript = false;
-  bool haveOut = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw UsageError{quill::quoteForMessage(arg) + " needs a value"};
-      return argv[++i];
-    };
-    if (arg == "--out") {
-      options.outDir = value();
-      haveOut = true;
-    } else if (arg == "--data") {
-      options.dataDir = value();
-    } else if (arg == "--wav") {
-      options.wavFile = value();
-    } else if (arg == "--until") {
-      const std::string text = value();
-      options.untilUs = quill::parseMillisecondsAsUs(text);
-      if (!options.untilUs) throw UsageError{"bad --until " + quill::quoteForMessage(text) + " (milliseconds)"};
-    } else if (arg == "--no-mouse") {
-      options.mouseInstalled = false;
-    } else if (arg == "--no-trace") {
-      options.trace = false;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      throw UsageError{"unknown option " + quill::quoteForMessage(arg)};
-    } else if (haveScript) {
-      throw UsageError{"more than one script: " + quill::quoteForMessage(arg)};
-    } else {
-      options.script = std::string(arg);
-      haveScript = true;
+  options.script = given.operands.front();
+  const std::optional<std::string> out = given.value("out");
+  if (!out) return quill::usageFailure(spec, "no --out folder given");
+  options.outDir = *out;
+  if (const auto data = given.value("data")) options.dataDir = *data;
+  if (const auto wav = given.value("wav")) options.wavFile = *wav;
+  if (const auto text = given.value("until")) {
+    options.untilUs = quill::parseMillisecondsAsUs(*text);
+    if (!options.untilUs) return quill::usageFailure(spec, "bad --until " + quill::quoteForMessage(*text) + " (milliseconds)");
+  }
+  if (const auto text = given.value("sound")) {
+    options.sound = quill::parseSoundAnswer(*text);
+    if (!options.sound) {
+      return quill::usageFailure(spec, "bad --sound " + quill::quoteForMessage(*text) + " (" +
+                                           std::string(quill::kSoundAnswerNames) + ")");
     }
   }
-  if (!haveScript) throw UsageError{"no script given"};
-  if (!haveOut) throw UsageError{"no --out folder given"};
+  options.mouseInstalled = !given.has("no-mouse");
+  options.trace = !given.has("no-trace");
   return options;
 }
 
@@ -121,10 +129,7 @@ std::string readScriptText(const fs::path& file) {
   return text;
 }
 
-int usageFailure(const std::string& message) {
-  std::cerr << "quill-replay: " << message << "\n" << kUsage << "\n";
-  return kExitUsage;
-}
+int usageFailure(const std::string& message) { return quill::reportExit(quill::usageFailure(replayProgram(), message)); }
 
 // The script, or nullopt after saying on stderr what is wrong with it.
 std::optional<quill::ReplayScript> loadScript(const Options& options) {
@@ -206,6 +211,7 @@ int replay(const Options& options) {
   };
   quill::VirtualHost::Settings settings;
   settings.untilUs = options.untilUs.value_or(script->lastTimeUs() + kDefaultMarginUs);
+  settings.soundAnswer = options.sound;
   std::optional<quill::WavWriter> wav;
   if (options.wavFile) {
     wav.emplace(*options.wavFile, quill::kAudioRateHz);
@@ -239,11 +245,7 @@ int replay(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  try {
-    options = parseOptions(argc, argv);
-  } catch (const UsageError& error) {
-    return usageFailure(error.message);
-  }
-  return replay(options);
+  const std::variant<Options, quill::Exit> parsed = parseOptions(argc, argv);
+  if (const auto* exit = std::get_if<quill::Exit>(&parsed)) return quill::reportExit(*exit);
+  return replay(std::get<Options>(parsed));
 }

@@ -1,7 +1,9 @@
 // quill: the magazine in a window, with the PC it was written for emulated
-// underneath. The magazine takes no arguments; its drive is the folder that
-// holds the executable (where the build puts QUILLDAT.DAT and Music.mod), or
-// ../share/quill from it once installed.
+// underneath. The options (quill --help) are the host's: the window, the
+// output level, the answers to the sound questions, the drive. The drive is
+// --data's folder, else the folder that holds the executable (where the
+// build puts QUILLDAT.DAT and Music.mod), or ../share/quill from it once
+// installed.
 //
 // For tests and bug reports, QUILL_TRACE=FILE writes the run's trace to FILE
 // as it goes (as quill-replay's trace.jsonl, timed by the window's clock), and
@@ -12,9 +14,11 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <variant>
 
 #include "MagazineFolder.h"
 #include "TraceFile.h"
+#include "host/cli/CommandLine.h"
 #include "driver/MusicDriver.h"
 #include "host/sdl/SdlHost.h"
 #include "platform/Pc.h"
@@ -35,11 +39,26 @@ std::optional<quill::TraceFile> traceFromEnvironment() {
   return trace;
 }
 
+quill::SdlHostOptions hostOptions(const quill::QuillOptions& options) {
+  quill::SdlHostOptions host;
+  host.windowWidth = options.window.width;
+  host.windowHeight = options.window.height;
+  host.fullScreen = options.fullScreen;
+  host.volumePercent = options.volumePercent;
+  host.soundAnswer = options.sound;
+  return host;
+}
+
 }  // namespace
 
-int main(int /*argc*/, char** argv) try {
+int main(int argc, char** argv) try {
+  const auto parsed = quill::parseQuillOptions(quill::argumentsOf(argc, argv));
+  if (const auto* exit = std::get_if<quill::Exit>(&parsed)) return quill::reportExit(*exit);
+  const quill::QuillOptions& options = std::get<quill::QuillOptions>(parsed);
   std::optional<quill::TraceFile> trace = traceFromEnvironment();
-  quill::SdlHost host(quill::installedDataFolder(quill::executableFolder(argv[0])));
+  const std::filesystem::path dataFolder =
+      options.dataFolder.value_or(quill::installedDataFolder(quill::executableFolder(argv[0])));
+  quill::SdlHost host(dataFolder, hostOptions(options));
   quill::MusicDriver musicDriver;  // the code behind the driver image's entries
   quill::PcConfig config;
   config.trace = trace ? &*trace : nullptr;

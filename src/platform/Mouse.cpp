@@ -10,6 +10,15 @@ void MouseDriver::moved(int x, int y) {
   updatePointer();
 }
 
+void MouseDriver::buttons(std::uint8_t buttons, std::uint64_t nowUs) {
+  const auto pressed = static_cast<std::uint8_t>(buttons & ~hostButtons_);
+  hostButtons_ = buttons;
+  const bool beingRead = lastReadUs_ && nowUs - *lastReadUs_ <= kLatchUs;
+  if (pressed == 0 || !beingRead) return;
+  latched_ |= pressed;
+  latchedAtUs_ = nowUs;
+}
+
 void MouseDriver::updatePointer() {
   vga_.pointerVisible = installed_ && showCounter_ == 0;
   vga_.pointerX = x_;
@@ -20,12 +29,13 @@ void MouseDriver::reset(MouseRegisters& registers) {
   // The pointer is hidden; it stays where the host's mouse is, which is
   // absolute here, so a button held through a reset still points at its place.
   showCounter_ = -1;
+  latched_ = 0;
   registers.ax = 0xFFFF;
   registers.bx = 0xFFFF;  // two buttons
   updatePointer();
 }
 
-bool MouseDriver::call(MouseRegisters& registers) {
+bool MouseDriver::call(MouseRegisters& registers, std::uint64_t nowUs) {
   if (!installed_) return false;
   switch (registers.ax) {
     case 0:
@@ -41,7 +51,10 @@ bool MouseDriver::call(MouseRegisters& registers) {
       return false;
     case 3: {
       const bool text = vga_.mode != kModeGraphics;
-      registers.bx = hostButtons_;
+      if (latched_ != 0 && nowUs - latchedAtUs_ > kLatchUs) latched_ = 0;
+      registers.bx = static_cast<std::uint16_t>(hostButtons_ | latched_);
+      latched_ = 0;
+      lastReadUs_ = nowUs;
       registers.cx = static_cast<std::uint16_t>(text ? (x_ & ~7) : x_);
       registers.dx = static_cast<std::uint16_t>(text ? (y_ & ~7) : y_);
       const bool changed = registers.bx != lastRead_[0] || registers.cx != lastRead_[1] ||

@@ -5,10 +5,18 @@
 // and the pointer shows at 0. Without a driver installed every call returns
 // with its values untouched.
 //
+// A press that is released before the program reads the buttons still shows
+// as held in the next read (once), as a driver that counts presses would let
+// it be seen: a quick tap is not lost between two looks. The latch holds only
+// a press made while the program keeps reading (within kLatchUs of a read),
+// only until kLatchUs after it, and a reset clears it; a press while nothing
+// reads the mouse is never replayed later.
+//
 // Left out: event handlers, ranges, mickey ratios, custom pointer shapes.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "host/VgaState.h"
 
@@ -22,14 +30,16 @@ class MouseDriver {
  public:
   MouseDriver(VgaState& vga, bool installed) : vga_(vga), installed_(installed) {}
 
+  static constexpr std::uint64_t kLatchUs = 100'000;
+
   bool installed() const { return installed_; }
-  // One INT 33h call; returns true when it was a read that found the
-  // position or buttons changed since the last read.
-  bool call(MouseRegisters& registers);
+  // One INT 33h call at this time; returns true when it was a read that
+  // found the position or buttons changed since the last read.
+  bool call(MouseRegisters& registers, std::uint64_t nowUs);
 
   // From the host.
   void moved(int x, int y);
-  void buttons(std::uint8_t buttons) { hostButtons_ = buttons; }
+  void buttons(std::uint8_t buttons, std::uint64_t nowUs);
 
  private:
   void reset(MouseRegisters& registers);
@@ -39,6 +49,9 @@ class MouseDriver {
   bool installed_;
   int showCounter_ = -1;
   std::uint8_t hostButtons_ = 0;
+  std::uint8_t latched_ = 0;  // pressed since the last read, maybe released
+  std::uint64_t latchedAtUs_ = 0;
+  std::optional<std::uint64_t> lastReadUs_;
   int x_ = 320, y_ = 100;  // the pointer, driver units
   std::uint16_t lastRead_[3] = {0xFFFF, 0xFFFF, 0xFFFF};
 };

@@ -102,7 +102,7 @@ void Pc::closeRequested() {
 }
 
 void Pc::mouseMoved(int x, int y) { mouse_.moved(x, y); }
-void Pc::mouseButtons(std::uint8_t buttons) { mouse_.buttons(buttons); }
+void Pc::mouseButtons(std::uint8_t buttons) { mouse_.buttons(buttons, host_.nowUs()); }
 
 bool Pc::keyAvailable() {
   if (pendingSecondCode_) return true;
@@ -178,7 +178,7 @@ void Pc::mouseCall(std::uint16_t& ax, std::uint16_t& bx, std::uint16_t& cx, std:
   MouseRegisters registers = in;
   const bool read = ax == 3;
   if (read) host_.pumpInput();
-  const bool changed = mouse_.call(registers);
+  const bool changed = mouse_.call(registers, host_.nowUs());
   if (read) host_.poll(changed);
   ax = registers.ax;
   bx = registers.bx;

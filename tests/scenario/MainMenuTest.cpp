@@ -236,6 +236,33 @@ TEST(MouseZones, AKeyAndAHeldButtonInOnePassTakeTheKeyFirst) {
   EXPECT_EQ(opened[1], 5);
 }
 
+TEST(MouseZones, AQuickTapIsSeenByTheNextLookAndATapWhereNothingReadsIsNot) {
+  struct Case {
+    const char* what;
+    std::string script;
+    std::vector<std::int64_t> opened;
+  };
+  const std::vector<Case> cases = {
+      // Pressed and released between two of the menu's looks (as one X
+      // request, a touchpad's tap): the next look sees it, the industry news opens.
+      {"a tap in the menu", click(kMenuUpMs, "200", 90, 0) + at(kMenuUpMs + 100, "key Esc"), {5}},
+      {"a tap of a millisecond", click(kMenuUpMs, "200", 90, 1) + at(kMenuUpMs + 100, "key Esc"), {5}},
+      // In the editorial nothing reads the mouse: its taps are not replayed in the menu.
+      {"a tap in a section", at(kMenuUpMs, "key Enter") + click(kMenuUpMs + 500, "200", 90, 0) +
+                                 at(kMenuUpMs + 1000, "key Esc"),
+       {1}},
+      {"a tap just before leaving a section", at(kMenuUpMs, "key Enter") + click(kMenuUpMs + 990, "200", 90, 0) +
+                                                  at(kMenuUpMs + 1000, "key Esc"),
+       {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReplayRun run = runReplay(std::string(kToTheMenu) + c.script + at(kMenuUpMs + 2500, "break"));
+    ASSERT_EQ(run.exitStatus(), 255) << run.errorOutput();
+    EXPECT_EQ(sectionsOpened(run.trace()), c.opened);
+  }
+}
+
 TEST(MouseZones, WithoutAMouseDriverTheKeyboardStillWorks) {
   const ReplayRun run = runReplay(std::string(kToTheMenu) + click(kMenuUpMs, "200", 90, 100) +
                                       at(kMenuUpMs + 200, "key Down") + at(kMenuUpMs + 300, "key Enter") +

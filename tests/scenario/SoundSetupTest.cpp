@@ -337,5 +337,45 @@ TEST(SoundSetup, TheCaptureIsSilentBeforePlayRisesOverTheRampAndSpeakerDiffersFr
   EXPECT_GT(std::sqrt(difference / static_cast<double>(count)), 0.3) << "speaker and card sound different";
 }
 
+// The trace up to the music's start, without times: what the program did.
+std::vector<std::string> callsUntilPlay(const std::vector<TraceRecord>& trace) {
+  std::vector<std::string> calls;
+  for (const TraceRecord& record : trace) {
+    JsonValue line = record.json;
+    line.members.erase(std::remove_if(line.members.begin(), line.members.end(),
+                                      [](const auto& member) { return member.first == "t"; }),
+                       line.members.end());
+    calls.push_back(toJson(line));
+    if (record.op == "driverPlay") return calls;
+  }
+  return calls;
+}
+
+// --sound types a reader's keys as the line input waits for them: the run is a
+// reader's run, call for call, only sooner; an answer the line input has not
+// asked for yet is not typed ahead.
+TEST(SoundSetup, TheSoundOptionTypesTheReadersAnswers) {
+  struct Case {
+    const char* answer;
+    const char* keys;
+  };
+  for (const Case& c : {Case{"card", "n Enter"}, Case{"speaker-slow", "y Enter a Enter"},
+                        Case{"speaker-fast", "y Enter b Enter"}}) {
+    SCOPED_TRACE(c.answer);
+    const ReplayRun typedByReader = runReplay(typed(c.keys) + "12000 break\n");
+    const ReplayRun typedByOption = runReplay("12000 break\n", {"--sound", c.answer});
+    ASSERT_EQ(typedByReader.exitStatus(), 255) << typedByReader.errorOutput();
+    ASSERT_EQ(typedByOption.exitStatus(), 255) << typedByOption.errorOutput();
+    const std::vector<std::string> reader = callsUntilPlay(typedByReader.trace());
+    ASSERT_FALSE(reader.empty());
+    ASSERT_NE(reader.back().find("driverPlay"), std::string::npos) << "the reader's run reaches the music";
+    EXPECT_EQ(callsUntilPlay(typedByOption.trace()), reader);
+  }
+  const ReplayRun wrong = runReplay("100 break\n", {"--sound", "speaker"});
+  EXPECT_EQ(wrong.exitStatus(), 64);
+  EXPECT_NE(wrong.errorOutput().find("bad --sound \"speaker\" (card|speaker-slow|speaker-fast)"), std::string::npos)
+      << wrong.errorOutput();
+}
+
 }  // namespace
 }  // namespace quill::scenario

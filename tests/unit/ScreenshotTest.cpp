@@ -30,9 +30,14 @@ std::string readFile(const fs::path& file) {
 // An environment variable set for the test's length, then put back.
 class EnvironmentSetting {
  public:
-  EnvironmentSetting(const char* name, const std::string& value) : name_(name) {
+  // nullopt: unset for the while.
+  EnvironmentSetting(const char* name, const std::optional<std::string>& value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
   }
   ~EnvironmentSetting() {
     if (old_) {
@@ -84,27 +89,46 @@ VgaState graphicsScreen() {
   return screen;
 }
 
-TEST_F(ScreenshotTest, ThePicturesFolderIsWhatXdgUserDirNamesWhenThatIsAFolderElseHome) {
+TEST_F(ScreenshotTest, ShotsGoIntoQuillInThePicturesFolderElseIntoTheDataFolderNeverTheHomeFolder) {
   const fs::path pictures = home() / "Bilder";
   fs::create_directories(pictures);
+  const fs::path data = home() / ".local" / "share" / "quill" / "screenshots";
   struct Case {
     const char* what;
     std::optional<std::string> script;  // none: no such command on PATH
+    std::optional<std::string> dataHome;  // XDG_DATA_HOME, none: unset
     fs::path expected;
   };
   const std::vector<Case> cases = {
-      {"an existing folder", "echo " + pictures.string(), pictures},
-      {"a folder that is not there", "echo " + (home() / "Pictures").string(), home()},
-      {"a relative name", "echo Bilder", home()},
-      {"a failure", "echo " + pictures.string() + "; exit 1", home()},
-      {"no command", std::nullopt, home()},
+      {"an existing folder", "echo " + pictures.string(), std::nullopt, pictures / "QUILL"},
+      {"the home folder itself", "echo " + home().string(), std::nullopt, data},
+      {"the home folder, spelt with a slash", "echo " + home().string() + "/", std::nullopt, data},
+      {"a folder that is not there", "echo " + (home() / "Pictures").string(), std::nullopt, data},
+      {"a relative name", "echo Bilder", std::nullopt, data},
+      {"a failure", "echo " + pictures.string() + "; exit 1", std::nullopt, data},
+      {"no command", std::nullopt, std::nullopt, data},
+      {"no command, a data folder set", std::nullopt, (root_ / "data").string(), root_ / "data" / "quill" / "screenshots"},
+      {"no command, a relative data folder", std::nullopt, "data", data},
   };
   const EnvironmentSetting path("PATH", commands().string());
   const EnvironmentSetting homeSetting("HOME", home().string());
   for (const Case& test : cases) {
     fs::remove(commands() / "xdg-user-dir");
     if (test.script) fakeXdgUserDir(*test.script);
-    EXPECT_EQ(picturesFolder(), test.expected) << test.what;
+    const EnvironmentSetting dataHome("XDG_DATA_HOME", test.dataHome);
+    EXPECT_EQ(screenshotFolder(), test.expected) << test.what;
+  }
+}
+
+TEST_F(ScreenshotTest, TheFolderIsMadeWhenMissingAndAFolderThatCannotBeMadeIsSaid) {
+  const fs::path folder = home() / "Pictures" / "QUILL";
+  EXPECT_EQ(saveScreenshot(folder, graphicsScreen(), 0), folder / "quill-0001.png");
+  std::ofstream(root_ / "a-file") << "not a folder";
+  try {
+    saveScreenshot(root_ / "a-file" / "QUILL", graphicsScreen(), 0);
+    ADD_FAILURE() << "saved into a folder under a file";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot make the folder " + (root_ / "a-file" / "QUILL").string());
   }
 }
 
@@ -113,7 +137,7 @@ TEST_F(ScreenshotTest, AnXdgUserDirThatHangsIsGivenUpAfterItsTime) {
   const EnvironmentSetting path("PATH", commands().string() + ":/usr/bin:/bin");
   const EnvironmentSetting homeSetting("HOME", home().string());
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(picturesFolder(), home());
+  EXPECT_EQ(screenshotFolder(), home() / ".local" / "share" / "quill" / "screenshots");
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(kFolderLookupTimeoutMs));
   EXPECT_LT(took, std::chrono::milliseconds(kFolderLookupTimeoutMs) + std::chrono::seconds(10));
@@ -166,7 +190,7 @@ TEST_F(ScreenshotTest, AShotIsTheSnapsPictureOfTheScreenInEitherMode) {
 
 TEST_F(ScreenshotTest, AFolderThatCannotTakeTheFileIsAnErrorThatNamesIt) {
   // /proc takes no new files, not even from root.
-  for (const fs::path& folder : {home() / "missing", fs::path("/proc")}) {
+  for (const fs::path& folder : {fs::path("/proc")}) {
     try {
       saveScreenshot(folder, graphicsScreen(), 0);
       ADD_FAILURE() << folder << ": saved";

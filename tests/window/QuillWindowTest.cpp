@@ -30,6 +30,7 @@
 #include "host/present/DataFolder.h"
 #include "host/snapshot/Png.h"
 #include "host/records/PresentRecord.h"
+#include "host/sdl/SdlHost.h"
 #include "host/virtual/VirtualHost.h"
 #include "platform/Pc.h"
 #include "shell/Magazine.h"
@@ -314,15 +315,16 @@ class QuillWindowTest : public ::testing::Test {
   // environment given chooses an audio driver, and a home folder of the
   // test's own; it records its presents and its trace, its standard error
   // goes to errorFile().
-  void startQuill(std::vector<std::string> audio = {"SDL_AUDIODRIVER=dummy"}) {
+  void startQuill(std::vector<std::string> audio = {"SDL_AUDIODRIVER=dummy"}, std::vector<std::string> arguments = {}) {
     started_ = Clock::now();
     std::vector<std::string> environment{"DISPLAY=" + server_->display(), "SDL_VIDEODRIVER=x11",
                                          "QUILL_PRESENT_RECORD=" + presentRecordFile().string(),
                                          "QUILL_TRACE=" + traceFile().string(), "HOME=" + home().string()};
     environment.insert(environment.end(), audio.begin(), audio.end());
-    quill_.emplace(std::vector<std::string>{"/bin/sh", "-c",
-                                            "exec \"$0\" 2>\"$1\"", kQuillPath, errorFile().string()},
-                   environment);
+    std::vector<std::string> command{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$QUILL_ERRORS\"", kQuillPath};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    environment.push_back("QUILL_ERRORS=" + errorFile().string());
+    quill_.emplace(command, environment);
   }
 
   std::filesystem::path presentRecordFile() const { return files_ / "presents.jsonl"; }
@@ -564,11 +566,19 @@ TEST_F(QuillWindowTest, CtrlBreakEndsTheProgramAndItsLastScreenStaysUntilAKey) {
   })) << "the last screen was not presented " << kLastScreenLook.count() << " ms after the end";
   EXPECT_TRUE(quill_->running()) << "quill went before a key was pressed";
   EXPECT_TRUE(x_->isShown(*window));
+  const std::string endedTitle = kWindowTitle + std::string(" \u2014 ") + SdlHost::kEndedNotice;
+  EXPECT_TRUE(waitWhileRunning(kEndTimeout, [&] { return x_->title(*window) == endedTitle; }))
+      << "the title says " << x_->title(*window).value_or("nothing");
 
-  // F12 is the window's, not a key that ends the last screen: it saves it.
+  // F12 is the window's, not a key that ends the last screen: it saves it
+  // (without xdg-user-dir, into the data folder's quill/screenshots).
   xdotool({"key", "F12"});
-  EXPECT_TRUE(waitWhileRunning(kEndTimeout, [&] { return wholePng(home() / "quill-0001.png").has_value(); }))
+  const std::filesystem::path shot = home() / ".local" / "share" / "quill" / "screenshots" / "quill-0001.png";
+  EXPECT_TRUE(waitWhileRunning(kEndTimeout, [&] { return wholePng(shot).has_value(); }))
       << "F12 saved no screenshot of the last screen";
+  // Its notice over, the title says again how the program ends.
+  EXPECT_TRUE(waitWhileRunning(kEndTimeout, [&] { return x_->title(*window) == endedTitle; }))
+      << "the title says " << x_->title(*window).value_or("nothing");
   EXPECT_TRUE(quill_->running()) << "F12 ended the last screen";
 
   xdotool({"key", "space"});
@@ -893,6 +903,26 @@ TEST_F(QuillWindowTest, WithoutASoundDeviceTheMagazineRunsOnSilentWithItsMetersM
   EXPECT_EQ(quill_->exitStatus(), 255);
 }
 
+// Where there is no sound device at all (no sound server's socket, no ALSA
+// playback device), the start says so in one line and nothing else: the sound
+// libraries are not asked, so they print nothing of their own.
+TEST_F(QuillWindowTest, WithNoSoundDeviceAtAllTheStartSaysOneLineOnly) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("pcmC", 0) == 0 && name.back() == 'p') GTEST_SKIP() << "this machine has a sound device, " << name;
+  }
+  const std::filesystem::path runtime = files_ / "runtime";
+  std::filesystem::create_directories(runtime);
+  startQuill({"SDL_AUDIODRIVER=", "PULSE_SERVER=", "XDG_RUNTIME_DIR=" + runtime.string()}, {"--sound", "card"});
+  const std::optional<Window> window = waitForWindow();
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
+  ASSERT_TRUE(tracedWithin(kMenuTimeout, "driverPlay", "[]")) << "the music never started";
+  EXPECT_EQ(readFile(errorFile()), "quill: no sound device; playing silently\n");
+  x_->requestClose(*window);
+  ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
+}
+
 // A window manager iconifies a window by unmapping it; SDL reports it hidden.
 // Without the trace, whose lines would cost more than the program's passes.
 TEST_F(QuillWindowTest, AMinimisedWindowPresentsNothingWhileTheProgramAndTheMusicGoOnAtLittleCpu) {
@@ -1028,7 +1058,8 @@ TEST_F(QuillWindowTest, F12SavesTheMenuAsVideoMemoryHoldsItOncePerPressAndThePro
   const std::size_t traceMark = trace().size();
   const auto pressed = Clock::now();
   xdotool({"key", "F12"});
-  const std::filesystem::path first = pictures / "quill-0001.png";
+  // Into QUILL in the pictures folder, made for the first shot.
+  const std::filesystem::path first = pictures / "QUILL" / "quill-0001.png";
   EXPECT_TRUE(waitForWindowName(*window, kWindowTitle + std::string(kNoticeSeparator) + "saved " + first.string()))
       << "the title never said where the screenshot went; it says " << x_->title(*window).value_or("nothing");
   ASSERT_TRUE(waitForWindowName(*window, kWindowTitle)) << "the title never came back";
@@ -1071,7 +1102,7 @@ TEST_F(QuillWindowTest, F12SavesTheMenuAsVideoMemoryHoldsItOncePerPressAndThePro
   ASSERT_TRUE(waitWhileRunning(kMenuTimeout, [&] { return !keyReadsFrom(trace(), traceMark).empty(); }))
       << "Down was never read";
   EXPECT_EQ(keyReadsFrom(trace(), traceMark), std::vector<std::string>{"336"}) << "keys read after F12";
-  EXPECT_EQ(screenshotsIn(pictures), (std::vector<std::string>{"quill-0001.png", "quill-0002.png"}));
+  EXPECT_EQ(screenshotsIn(pictures / "QUILL"), (std::vector<std::string>{"quill-0001.png", "quill-0002.png"}));
 
   x_->requestClose(*window);
   ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
@@ -1079,8 +1110,10 @@ TEST_F(QuillWindowTest, F12SavesTheMenuAsVideoMemoryHoldsItOncePerPressAndThePro
 }
 
 TEST_F(QuillWindowTest, F12InTheSoundQuestionSavesTheTextScreenAndAFailureLeavesTheMagazineGoingOn) {
-  // No xdg-user-dir: the home folder, which is not there at first.
+  // No xdg-user-dir: the data folder's quill/screenshots, which cannot be
+  // made at first: the home folder is a file.
   std::filesystem::remove_all(home());
+  std::ofstream(home()) << "not a folder";
   startQuill({"SDL_AUDIODRIVER=dummy", "PATH=" + commands().string()});
   const std::optional<Window> window = waitForWindow();
   ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
@@ -1089,16 +1122,18 @@ TEST_F(QuillWindowTest, F12InTheSoundQuestionSavesTheTextScreenAndAFailureLeaves
   xdotool({"windowfocus", "--sync", std::to_string(*window)});
 
   xdotool({"key", "F12"});
-  const std::string failure = "screenshot not saved: no folder " + home().string();
+  const std::filesystem::path shots = home() / ".local" / "share" / "quill" / "screenshots";
+  const std::string failure = "screenshot not saved: cannot make the folder " + shots.string();
   EXPECT_TRUE(waitForWindowName(*window, kWindowTitle + std::string(kNoticeSeparator) + failure))
       << "the title never said the screenshot failed; it says " << x_->title(*window).value_or("nothing");
   EXPECT_TRUE(waitWhileRunning(kMenuTimeout, [&] {
     return readFile(errorFile()).find("quill: " + failure + "\n") != std::string::npos;
   })) << "standard error never said the screenshot failed: " << readFile(errorFile());
 
+  std::filesystem::remove(home());
   std::filesystem::create_directories(home());
   xdotool({"key", "F12"});
-  const std::filesystem::path file = home() / "quill-0001.png";
+  const std::filesystem::path file = shots / "quill-0001.png";
   EXPECT_TRUE(waitForWindowName(*window, kWindowTitle + std::string(kNoticeSeparator) + "saved " + file.string()));
   std::optional<PngPicture> shot;
   ASSERT_TRUE(waitWhileRunning(kMenuTimeout, [&] { return (shot = wholePng(file)).has_value(); }))
@@ -1120,6 +1155,149 @@ TEST_F(QuillWindowTest, F12InTheSoundQuestionSavesTheTextScreenAndAFailureLeaves
   x_->requestClose(*window);
   ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
   EXPECT_EQ(quill_->exitStatus(), 255);
+}
+
+// In full screen, where there is no title, the host draws its notices over
+// the picture it sends to the window: F12's for two seconds, and at the end
+// that a key or closing the window ends the program. The VGA's memory never
+// holds them: the screenshot taken under the notice is the menu picture.
+TEST_F(QuillWindowTest, InFullScreenTheHostsNoticesAreDrawnOverThePictureNeverIntoTheVga) {
+  const std::filesystem::path pictures = home() / "Pictures";
+  std::filesystem::create_directories(pictures);
+  fakeXdgUserDir(pictures.string());
+  startQuill({"SDL_AUDIODRIVER=dummy", "PATH=" + commands().string()}, {"--fullscreen", "--sound", "card"});
+  const std::optional<Window> window = waitForWindow();
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
+  const std::vector<std::pair<int, int>> points = menuSamplePoints();
+  ASSERT_TRUE(waitWhileRunning(kMenuTimeout, [&] {
+    const std::optional<WindowPicture> picture = capture(*window);
+    return picture && picture->width == kScreenWidth && showsMenuPicture(*picture, points);
+  })) << "the menu never showed in full screen";
+  auto noticesShown = [&] {
+    std::vector<std::string> notices;
+    for (const PresentEntry& entry : presents()) {
+      if (notices.empty() ? !entry.notice.empty() : entry.notice != notices.back()) notices.push_back(entry.notice);
+    }
+    return notices;
+  };
+  EXPECT_TRUE(noticesShown().empty()) << noticesShown().front();
+
+  xdotool({"windowfocus", "--sync", std::to_string(*window)});
+  xdotool({"key", "F12"});
+  const std::filesystem::path file = pictures / "QUILL" / "quill-0001.png";
+  const std::string saved = "saved " + file.string();
+  ASSERT_TRUE(waitWhileRunning(kMenuTimeout, [&] { return noticesShown().size() >= 2; }))
+      << "the notice was never drawn, or never taken away";
+  EXPECT_EQ(noticesShown(), (std::vector<std::string>{saved, ""}));
+  const auto shownFor = [&] {
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    for (const PresentEntry& entry : presents()) {
+      if (entry.notice == saved && from == 0) from = entry.timeUs;
+      if (from != 0 && entry.notice.empty() && to == 0) to = entry.timeUs;
+    }
+    return to - from;
+  }();
+  EXPECT_GE(shownFor, 1'900'000u) << "shown for two seconds";
+  EXPECT_LT(shownFor, 3'000'000u) << "shown for two seconds";
+  std::optional<PngPicture> shot = wholePng(file);
+  ASSERT_TRUE(shot && shot->indexed) << "no screenshot " << file;
+  int differing = 0;
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 120; ++x) differing += shot->indexedImage.indices[y * 320 + x] != content::menuPicture.pixels[y * 320 + x];
+  }
+  EXPECT_EQ(differing, 0) << "the corner under the notice is not the menu picture in the VGA's memory";
+
+  // The end: the farewell, then the notice that stays until a key.
+  xdotool({"key", "Escape"});
+  ASSERT_TRUE(waitWhileRunning(kEndTimeout, [&] { return traced("exit"); })) << "the farewell did not end the program";
+  const std::string ended = SdlHost::kEndedNotice;
+  EXPECT_TRUE(waitWhileRunning(kMenuTimeout, [&] { return noticesShown().back() == ended; }))
+      << "the end was never said over the picture";
+  EXPECT_TRUE(waitForWindowName(*window, kWindowTitle + std::string(kNoticeSeparator) + ended))
+      << "the title says " << x_->title(*window).value_or("nothing");
+  xdotool({"key", "space"});
+  ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
+  EXPECT_EQ(quill_->exitStatus(), 0);
+}
+
+// A tap: xdotool's click sends the press and the release together, so both
+// reach the program between two of the menu's looks at the mouse. The next
+// look still sees the press, and the section opens.
+TEST_F(QuillWindowTest, AQuickClickInTheMenuOpensTheSection) {
+  startQuill({"SDL_AUDIODRIVER=dummy"}, {"--sound", "card"});
+  const std::optional<Window> window = waitForWindow();
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
+  const std::vector<std::pair<int, int>> points = menuSamplePoints();
+  std::optional<WindowPicture> menu;
+  waitWhileRunning(kMenuTimeout, [&] {
+    const std::optional<WindowPicture> picture = capture(*window);
+    if (picture && showsMenuPicture(*picture, points)) menu = picture;
+    return menu.has_value();
+  });
+  ASSERT_TRUE(menu) << "the menu picture never showed";
+  const PictureView view(*menu);
+  const std::string windowId = std::to_string(*window);
+  xdotool({"mousemove", "--window", windowId, std::to_string(static_cast<int>(view.x + 250.5 * view.width / 320)),
+           std::to_string(static_cast<int>(view.y + 30.5 * view.height / 200))});
+  xdotool({"click", "1"});
+  EXPECT_TRUE(tracedWithin(kMenuTimeout, "openSection", "[2]")) << "the click opened no section";
+  x_->requestClose(*window);
+  ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
+}
+
+// The window's options: its size, full screen, and the answers typed for the
+// reader (the menu comes up with no key pressed, the trace reading the keys a
+// reader would type).
+TEST_F(QuillWindowTest, TheOptionsSizeTheWindowAndAnswerTheSoundQuestions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int width;
+    int height;
+    std::vector<int> charsRead;  // the answers' first characters, as the line input read them
+  };
+  const std::vector<Case> cases = {
+      {{"--window", "640x480", "--sound", "card"}, 640, 480, {'N'}},
+      {{"--scale", "1", "--sound", "speaker-fast"}, 320, 240, {'Y', 'B'}},
+      {{"--fullscreen", "--sound", "speaker-slow", "--mute"}, kScreenWidth, kScreenHeight, {'Y', 'A'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    startQuill({"SDL_AUDIODRIVER=dummy"}, c.arguments);
+    const std::optional<Window> window = waitForWindow();
+    ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
+    const bool sized = waitWhileRunning(kMenuTimeout, [&] {
+      const std::optional<WindowPicture> picture = capture(*window);
+      return picture && picture->width == c.width && picture->height == c.height;
+    });
+    EXPECT_TRUE(sized) << "the window never was " << c.width << "x" << c.height << "; last "
+                       << (lastPicture_ ? std::to_string(lastPicture_->width) + "x" + std::to_string(lastPicture_->height)
+                                        : std::string("none"));
+    ASSERT_TRUE(tracedWithin(kMenuTimeout, "driverPlay", "[]")) << "the music never started";
+    std::vector<int> read;
+    for (const std::string& line : trace()) {
+      if (!hasOp(line, "readChar")) continue;
+      const std::size_t at = line.find("\"result\": ");
+      if (at != std::string::npos) read.push_back(std::stoi(line.substr(at + 10)));
+    }
+    EXPECT_EQ(read, c.charsRead);
+    if (c.width == kScreenWidth) {
+      // Without a window manager too, Alt+Enter brings back the whole window at its size.
+      xdotool({"windowfocus", "--sync", std::to_string(*window)});
+      xdotool({"key", "alt+Return"});
+      const bool back = waitWhileRunning(kMenuTimeout, [&] {
+        const std::optional<WindowPicture> picture = capture(*window);
+        return picture && picture->width == 960 && picture->height == 720;
+      });
+      EXPECT_TRUE(back) << "Alt+Enter did not bring the 960x720 window back";
+    }
+    x_->requestClose(*window);
+    ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
+    EXPECT_EQ(quill_->exitStatus(), 255);
+    quill_.reset();
+    std::filesystem::remove(traceFile());
+    std::filesystem::remove(presentRecordFile());
+  }
 }
 
 // No display to open a window on: a message and status 1, not a crash.

@@ -3,7 +3,17 @@
 // and dropped.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "host/sdl/SdlAudio.h"
 #include "support/CountingAudioSource.h"
@@ -43,6 +53,55 @@ TEST(SdlAudio, ADeviceRemovedMidRunIsClosedAndTheSoundPulledOnWithoutIt) {
   output.keepTime(10'500'000);
   EXPECT_LE(source.frames - before, 22050u);
   EXPECT_GT(source.frames - before, 22050u - SdlAudioOutput::kPullFrames);
+}
+
+// A source of one level, the same in every sample.
+class LevelSource final : public AudioSource {
+ public:
+  void renderAudio(std::int16_t* stereo, std::size_t frameCount) override {
+    std::fill(stereo, stereo + 2 * frameCount, std::int16_t{1000});
+  }
+};
+
+// The sample values other than silence that SDL's disk driver wrote for a run
+// at this output level, once it has written at least `wanted` samples.
+std::set<int> levelsWrittenAt(int volumePercent, std::size_t wanted) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("quill-volume-" + std::to_string(::getpid()) + "-" + std::to_string(volumePercent));
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  std::set<int> levels;
+  {
+    LevelSource source;
+    const auto start = std::chrono::steady_clock::now();
+    SdlAudioOutput output(source, start, volumePercent);
+    EXPECT_TRUE(output.playing()) << "SDL's disk audio driver did not open";
+    const auto deadline = start + std::chrono::seconds(20);
+    for (std::size_t found = 0; found < wanted && std::chrono::steady_clock::now() < deadline;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      output.keepTime(static_cast<std::uint64_t>(
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count()));
+      std::error_code error;
+      found = static_cast<std::size_t>(std::filesystem::file_size(file, error) / sizeof(std::int16_t));
+    }
+  }
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) | static_cast<std::uint8_t>(bytes[i + 1]) << 8);
+    if (sample != 0) levels.insert(sample);
+  }
+  std::filesystem::remove(file);
+  ::unsetenv("SDL_DISKAUDIOFILE");
+  return levels;
+}
+
+// The output level (quill --volume) scales what the device gets; the sound
+// mixed is the same.
+TEST(SdlAudio, TheOutputLevelScalesTheSamplesTheDeviceTakes) {
+  EXPECT_EQ(levelsWrittenAt(100, 8192), std::set<int>{1000});
+  EXPECT_EQ(levelsWrittenAt(40, 8192), std::set<int>{400});
+  EXPECT_EQ(levelsWrittenAt(0, 8192), std::set<int>{});
 }
 
 }  // namespace

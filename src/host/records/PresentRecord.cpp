@@ -61,11 +61,21 @@ PresentRecord PresentRecord::fromEnvironment() {
   return PresentRecord(RecordFile::fromEnvironment(kPresentRecordVariable));
 }
 
-void PresentRecord::presented(std::uint64_t timeUs, std::uint64_t clockUs, const VgaState& screen) {
+void PresentRecord::presented(std::uint64_t timeUs, std::uint64_t clockUs, const VgaState& screen,
+                              std::string_view notice) {
   if (!file_.open()) return;
+  std::string noticeField;
+  if (!notice.empty()) {
+    noticeField = ", \"notice\": \"";
+    for (const char c : notice) {
+      if (c == '"' || c == '\\') noticeField += '\\';
+      if (static_cast<unsigned char>(c) >= 0x20) noticeField += c;
+    }
+    noticeField += '"';
+  }
   file_.line("{\"frame\": %" PRIu64 ", \"t\": %" PRIu64 ", \"clock\": %" PRIu64
-             ", \"mode\": %d, \"dacLevel\": %d, \"screen\": \"%016" PRIx64 "\"}",
-             ++frames_, timeUs, clockUs, screen.mode, dacLevel(screen), screenChecksum(screen));
+             ", \"mode\": %d, \"dacLevel\": %d, \"screen\": \"%016" PRIx64 "\"%s}",
+             ++frames_, timeUs, clockUs, screen.mode, dacLevel(screen), screenChecksum(screen), noticeField.c_str());
 }
 
 std::optional<PresentEntry> parsePresentEntry(std::string_view line) {
@@ -76,6 +86,13 @@ std::optional<PresentEntry> parsePresentEntry(std::string_view line) {
                   ", \"mode\": %d, \"dacLevel\": %d, \"screen\": \"%" SCNx64 "\"}",
                   &entry.frame, &entry.timeUs, &entry.clockUs, &entry.mode, &entry.dacLevel, &entry.screen) != 6) {
     return std::nullopt;
+  }
+  constexpr std::string_view kNoticeField = ", \"notice\": \"";
+  if (const std::size_t at = text.find(kNoticeField); at != std::string::npos) {
+    for (std::size_t i = at + kNoticeField.size(); i < text.size() && text[i] != '"'; ++i) {
+      if (text[i] == '\\' && i + 1 < text.size()) ++i;
+      entry.notice += text[i];
+    }
   }
   return entry;
 }

@@ -4,6 +4,8 @@
 //
 //   {"frame": N, "t": US, "clock": US, "mode": M, "dacLevel": L, "screen": "HEX"}
 //
+// and, when the host drew a notice of its own over the frame, "notice": "TEXT"
+// before the closing brace.
 // frame counts presents from 1; t is the host's clock (microseconds since the
 // program started, as a trace's "t" in milliseconds); clock is the steady
 // clock in microseconds, comparable across processes (CLOCK_MONOTONIC);
@@ -37,6 +39,7 @@ struct PresentEntry {
   int mode = 0;
   int dacLevel = 0;
   std::uint64_t screen = 0;
+  std::string notice;  // the host's notice drawn over it, empty for none
 };
 
 class PresentRecord {
@@ -45,7 +48,8 @@ class PresentRecord {
   static PresentRecord fromEnvironment();
   PresentRecord() = default;
 
-  void presented(std::uint64_t timeUs, std::uint64_t clockUs, const VgaState& screen);
+  void presented(std::uint64_t timeUs, std::uint64_t clockUs, const VgaState& screen,
+                 std::string_view notice = {});
 
  private:
   explicit PresentRecord(RecordFile file) : file_(std::move(file)) {}

@@ -154,15 +154,25 @@ unsigned long highestScreenshotNumber(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::filesystem::path picturesFolder() {
-  if (std::optional<std::filesystem::path> folder = xdgPicturesFolder()) return *folder;
-  return homeFolder();
+std::filesystem::path screenshotFolder() {
+  std::error_code error;
+  if (std::optional<std::filesystem::path> pictures = xdgPicturesFolder();
+      pictures && !std::filesystem::equivalent(*pictures, homeFolder(), error)) {
+    return *pictures / "QUILL";
+  }
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  // The XDG rule: a relative setting is ignored.
+  const std::filesystem::path data = dataHome && std::filesystem::path(dataHome).is_absolute()
+                                         ? std::filesystem::path(dataHome)
+                                         : homeFolder() / ".local" / "share";
+  return data / "quill" / "screenshots";
 }
 
 std::filesystem::path saveScreenshot(const std::filesystem::path& folder, const VgaState& screen,
                                      std::uint64_t timeUs) {
   std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) throw std::runtime_error("no folder " + folder.string());
+  std::filesystem::create_directories(folder, error);
+  if (!std::filesystem::is_directory(folder, error)) throw std::runtime_error("cannot make the folder " + folder.string());
   const unsigned long first = highestScreenshotNumber(folder) + 1;
   for (unsigned long number = first; number < first + kMostNamesTaken; ++number) {
     std::filesystem::path file = folder / screenshotName(number);

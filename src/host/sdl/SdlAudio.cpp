@@ -3,12 +3,44 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace quill {
 namespace {
 
 constexpr int kChannels = 2;
 constexpr int kBytesPerFrame = kChannels * static_cast<int>(sizeof(std::int16_t));
+constexpr const char* kNoSoundLine = "quill: no sound device; playing silently";
+
+bool pathExists(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+// Whether there is anything for SDL's audio drivers to open: a sound server
+// (PulseAudio or PipeWire) or an ALSA playback device. Without, the drivers
+// would each print their own failures (ALSA a page of them) before SDL gives
+// up, so the host does not ask them. A driver named by SDL_AUDIODRIVER is
+// always tried.
+bool soundDeviceToOpen() {
+  const char* asked = std::getenv("SDL_AUDIODRIVER");
+  if (asked && *asked) return true;
+  const char* server = std::getenv("PULSE_SERVER");
+  if (server && *server) return true;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    const std::filesystem::path folder(runtime);
+    if (pathExists(folder / "pulse" / "native") || pathExists(folder / "pipewire-0")) return true;
+  }
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("pcmC", 0) == 0 && name.back() == 'p') return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -17,14 +49,29 @@ void SdlAudioOutput::pull(void* output, std::uint8_t* stream, int byteCount) {
   self.record_.callback();
   const auto nowUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                            self.clockStart_);
-  self.ahead_.take(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(byteCount / kBytesPerFrame),
-                   static_cast<std::uint64_t>(nowUs.count()));
+  auto* frames = reinterpret_cast<std::int16_t*>(stream);
+  const auto frameCount = static_cast<std::size_t>(byteCount / kBytesPerFrame);
+  self.ahead_.take(frames, frameCount, static_cast<std::uint64_t>(nowUs.count()));
+  self.applyVolume(frames, frameCount);
 }
 
-SdlAudioOutput::SdlAudioOutput(AudioSource& source, std::chrono::steady_clock::time_point clockStart)
-    : source_(source), clockStart_(clockStart), ahead_(source, kBufferFrames) {
+void SdlAudioOutput::applyVolume(std::int16_t* stereo, std::size_t frames) const {
+  if (volumePercent_ >= 100) return;
+  for (std::size_t i = 0; i < frames * kChannels; ++i) {
+    stereo[i] = static_cast<std::int16_t>(stereo[i] * volumePercent_ / 100);
+  }
+}
+
+SdlAudioOutput::SdlAudioOutput(AudioSource& source, std::chrono::steady_clock::time_point clockStart,
+                               int volumePercent)
+    : source_(source), clockStart_(clockStart), ahead_(source, kBufferFrames), volumePercent_(volumePercent) {
+  if (!soundDeviceToOpen()) {
+    std::fprintf(stderr, "%s\n", kNoSoundLine);
+    record_.noDevice();
+    return;
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "quill: no sound (%s)\n", SDL_GetError());
+    std::fprintf(stderr, "%s (%s)\n", kNoSoundLine, SDL_GetError());
     record_.noDevice();
     return;
   }
@@ -39,7 +86,7 @@ SdlAudioOutput::SdlAudioOutput(AudioSource& source, std::chrono::steady_clock::t
   // No changes allowed: SDL converts to whatever the device wants.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
   if (device_ == 0) {
-    std::fprintf(stderr, "quill: no sound (%s)\n", SDL_GetError());
+    std::fprintf(stderr, "%s (%s)\n", kNoSoundLine, SDL_GetError());
     record_.noDevice();
     return;
   }

@@ -26,9 +26,11 @@ class SdlAudioOutput {
   // Without a device, the sound is pulled this much at a time.
   static constexpr int kPullFrames = static_cast<int>(MixAhead::kMostFramesAtOnce);
 
-  // clockStart: the time keepTime's nowUs counts from.
+  // clockStart: the time keepTime's nowUs counts from; volumePercent the
+  // output level (the sound is mixed as ever, and scaled on its way out).
   explicit SdlAudioOutput(AudioSource& source,
-                          std::chrono::steady_clock::time_point clockStart = std::chrono::steady_clock::now());
+                          std::chrono::steady_clock::time_point clockStart = std::chrono::steady_clock::now(),
+                          int volumePercent = 100);
   // Closes the device; once it returns, the source is no longer called.
   ~SdlAudioOutput();
   SdlAudioOutput(const SdlAudioOutput&) = delete;
@@ -47,11 +49,15 @@ class SdlAudioOutput {
   static void pull(void* output, std::uint8_t* stream, int byteCount);
   static std::uint64_t framesDueAt(std::uint64_t nowUs);
 
+  // Scales the frames the device takes by the output level.
+  void applyVolume(std::int16_t* stereo, std::size_t frames) const;
+
   std::uint32_t device_ = 0;  // SDL_AudioDeviceID, 0 for none
   bool subsystemStarted_ = false;
   AudioSource& source_;
   std::chrono::steady_clock::time_point clockStart_;
   MixAhead ahead_;
+  int volumePercent_ = 100;
   std::uint64_t framesPulled_ = 0;
   std::vector<std::int16_t> scratch_;
   AudioRecord record_ = AudioRecord::fromEnvironment();

@@ -16,9 +16,11 @@
 #include <iostream>
 #include <limits>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 
+#include "host/present/NoticeOverlay.h"
 #include "host/present/ScreenChanges.h"
 #include "host/sdl/Screenshot.h"
 #include "host/sdl/SdlAudio.h"
@@ -90,6 +92,21 @@ bool hasScreen(const char* driver) {
   return name != "offscreen" && name != "dummy";
 }
 
+// SDL tries its Wayland driver when X11 does not answer, and libwayland then
+// prints its own complaint when there is no compositor's folder: without
+// one (no XDG_RUNTIME_DIR, no socket in it) only X11 is asked for.
+void leaveOutAbsentWayland() {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return;
+  const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+  const char* display = SDL_getenv("WAYLAND_DISPLAY");
+  std::error_code error;
+  const bool compositor =
+      runtime && *runtime &&
+      std::filesystem::exists(std::filesystem::path(runtime) / (display && *display ? display : "wayland-0"), error);
+  if (!compositor) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+}
+
 bool isAltEnter(const SDL_KeyboardEvent& key) {
   return key.keysym.scancode == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT) != 0;
 }
@@ -100,10 +117,15 @@ bool isScreenshotKey(const SDL_KeyboardEvent& key) { return key.keysym.scancode 
 }  // namespace
 
 SdlHost::SdlHost(std::filesystem::path dataFolder, const SdlHostOptions& options)
-    : files_(std::move(dataFolder)), title_(options.windowTitle), start_(std::chrono::steady_clock::now()) {
+    : files_(std::move(dataFolder)),
+      title_(options.windowTitle),
+      start_(std::chrono::steady_clock::now()),
+      volumePercent_(options.volumePercent),
+      answerTyping_(options.soundAnswer) {
 #ifdef QUILL_HOST_X11
   XErrorFilter::install();
 #endif
+  leaveOutAbsentWayland();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) throw noDisplay(SDL_GetError());
   if (!hasScreen(SDL_GetCurrentVideoDriver())) {
     const std::string driver = SDL_GetCurrentVideoDriver();
@@ -117,6 +139,7 @@ SdlHost::SdlHost(std::filesystem::path dataFolder, const SdlHostOptions& options
     throw;
   }
   events_ = window_->events();
+  if (options.fullScreen) window_->toggleFullScreen();
   // The PC's mouse driver draws its own pointer into the picture.
   SDL_ShowCursor(SDL_DISABLE);
   // Keys are keys here, not text: no input method in the way.
@@ -143,7 +166,7 @@ void SdlHost::attach(MachineInput& input, const VgaState& screen, AudioSource& a
   nextFrameUs_ = 0;
   nextFullPumpUs_ = 0;
   nextLookUs_ = 0;
-  audio_ = std::make_unique<SdlAudioOutput>(audio, start_);
+  audio_ = std::make_unique<SdlAudioOutput>(audio, start_, volumePercent_);
 }
 
 void SdlHost::detach() {
@@ -199,6 +222,7 @@ void SdlHost::waitUntil(std::uint64_t deadlineUs) {
 
 void SdlHost::waitForInput() {
   emptyPolls_ = 0;
+  if (typeAnswerKey()) return;
   const std::uint64_t before = inputEventsDelivered_;
   for (;;) {
     pumpEvents();
@@ -321,14 +345,32 @@ void SdlHost::present(std::uint64_t timeUs) {
   const std::vector<PixelRect> changed =
       drawChangedParts(*screen_, phase, *shown_, shownPhase_, redrawNeeded_, picture_, shownPicture_);
   if (!changed.empty()) {
-    window_->show(shownPicture_, changed);
+    const std::string& notice = noticeOverPicture();
+    sendPicture(changed, notice);
     const auto shownAt = std::chrono::steady_clock::now();
     const std::uint64_t shownUs = microsecondsBetween(start_, shownAt);
-    record_.presented(shownUs, microsecondsBetween({}, shownAt), *screen_);
+    record_.presented(shownUs, microsecondsBetween({}, shownAt), *screen_, notice);
     // Slow to forget a slow frame: the cost varies from frame to frame.
     presentCostUs_ = std::max(shownUs - timeUs, presentCostUs_ - presentCostUs_ / 8);
   }
   rememberShown(phase);
+}
+
+const std::string& SdlHost::noticeOverPicture() const {
+  static const std::string none;
+  return window_->fullScreen() ? notice_ : none;
+}
+
+void SdlHost::sendPicture(const std::vector<PixelRect>& changed, const std::string& notice) {
+  noticeShown_ = !notice.empty();
+  if (!noticeShown_) {
+    window_->show(shownPicture_, changed);
+    return;
+  }
+  noticePicture_ = shownPicture_;
+  std::vector<PixelRect> parts = changed;
+  parts.push_back(drawNotice(noticePicture_, notice));
+  window_->show(noticePicture_, parts);
 }
 
 bool SdlHost::shownStateIsCurrent(BlinkPhase phase) const {
@@ -480,6 +522,16 @@ void SdlHost::deliverKey(PcKey key, bool down) {
   ++inputEventsDelivered_;
 }
 
+bool SdlHost::typeAnswerKey() {
+  const std::optional<PcKey> key = answerTyping_.nextKey();
+  if (!key || !input_) return false;
+  inputRecord_.key(nowUs(), *key, true);
+  deliverKey(*key, true);
+  inputRecord_.key(nowUs(), *key, false);
+  deliverKey(*key, false);
+  return true;
+}
+
 void SdlHost::deliverRepeatsDue() {
   const std::uint64_t now = nowUs();
   for (std::optional<std::uint64_t> dueUs = typematic_.nextRepeatUs(); dueUs && *dueUs <= now;
@@ -492,7 +544,7 @@ void SdlHost::deliverRepeatsDue() {
 void SdlHost::takeScreenshot() {
   if (!screen_) return;
   try {
-    showInTitle("saved " + saveScreenshot(picturesFolder(), *screen_, nowUs()).string());
+    showInTitle("saved " + saveScreenshot(screenshotFolder(), *screen_, nowUs()).string());
   } catch (const std::exception& error) {
     const std::string message = std::string("screenshot not saved: ") + error.what();
     std::cerr << "quill: " << message << std::endl;
@@ -503,12 +555,16 @@ void SdlHost::takeScreenshot() {
 void SdlHost::showInTitle(const std::string& notice) {
   window_->setTitle(title_ + " \u2014 " + notice);
   titleBackUs_ = nowUs() + kTitleNoticeMs * kUsPerMs;
+  notice_ = notice;
+  if (window_->fullScreen()) redrawNeeded_ = true;
 }
 
 void SdlHost::restoreTitleWhenDue() {
   if (!titleBackUs_ || nowUs() < *titleBackUs_) return;
-  window_->setTitle(title_);
+  notice_ = lastingNotice_;
+  window_->setTitle(notice_.empty() ? title_ : title_ + " \u2014 " + notice_);
   titleBackUs_.reset();
+  if (noticeShown_ || !notice_.empty()) redrawNeeded_ = true;
 }
 
 void SdlHost::handleMouseAt(int windowX, int windowY) {
@@ -570,6 +626,11 @@ void SdlHost::programEnded(int /*status*/) {
   // The program's sound ends with it.
   audio_.reset();
   if (windowClosed_ || !screen_) return;
+  lastingNotice_ = kEndedNotice;
+  if (!titleBackUs_) {
+    notice_ = lastingNotice_;
+    window_->setTitle(title_ + " \u2014 " + notice_);
+  }
   redrawNeeded_ = true;
   for (;;) {
     presentIfDue();

@@ -16,14 +16,17 @@
 // kEmptyPollsBeforeYield polls. The keyboard's own typematic repeat replaces
 // the host's key repeat; Alt+Enter toggles full screen; F12 saves a
 // screenshot (never seen by the PC), the window's title saying for
-// kTitleNoticeMs where it went or why it could not be saved. Closing the window
+// kTitleNoticeMs where it went or why it could not be saved (in full
+// screen, where there is no title, the notice is drawn over the picture
+// sent to the window, never into the VGA's memory). Closing the window
 // hides it at once and is a break request to the PC. While the window is
 // minimised or hidden nothing is presented; the program and its sound go on,
 // and the waits sleep without a spin (where no X connection tells of events,
 // they are looked at every 50 ms), so that the program's passes cost next to
 // nothing.
 // After the program's end
-// the last screen stays until a key is pressed or the window is closed.
+// the last screen stays until a key is pressed or the window is closed, and
+// the title (in full screen the picture) says so.
 //
 // The program is held back until the window is on screen: showStartScreen,
 // called once the PC has set up DOS's screen, waits for the window to be
@@ -42,6 +45,7 @@
 #include "host/Host.h"
 #include "host/records/InputRecord.h"
 #include "host/records/PresentRecord.h"
+#include "host/present/SoundAnswer.h"
 #include "host/sdl/SdlWindow.h"
 #include "host/present/Typematic.h"
 #include "host/present/VgaRenderer.h"
@@ -56,6 +60,10 @@ struct SdlHostOptions {
   std::string windowTitle = "QUILL";
   int windowWidth = 960;
   int windowHeight = 720;
+  bool fullScreen = false;
+  int volumePercent = 100;  // the output level, the host's own
+  // Typed for the reader when the program waits for a key (see SoundAnswer).
+  std::optional<SoundAnswer> soundAnswer;
 };
 
 class SdlHost final : public Host {
@@ -88,6 +96,8 @@ class SdlHost final : public Host {
   void showStartScreen();
   static constexpr int kStartScreenTimeoutMs = 3000;
   static constexpr int kTitleNoticeMs = 2000;
+  // What the title (and in full screen the picture) says once the program has ended.
+  static constexpr const char* kEndedNotice = "the magazine has ended: press a key or close the window";
 
  private:
   // Delivers the SDL events that have arrived and the typematic repeats due.
@@ -105,10 +115,19 @@ class SdlHost final : public Host {
   void handleWindowClosed();
   void deliverKey(PcKey key, bool down);
   void deliverRepeatsDue();
+  // Types the next key of the sound answer, if any is left; true when it did.
+  bool typeAnswerKey();
   // Saves the screen as it shows now; the title says where, or what failed.
   void takeScreenshot();
+  // The notice in the title for kTitleNoticeMs, and in full screen over the
+  // picture (the window has no title there).
   void showInTitle(const std::string& notice);
   void restoreTitleWhenDue();
+  // The notice the picture shows now: in full screen, the one in the title.
+  const std::string& noticeOverPicture() const;
+  // Sends the changed parts of the picture, the notice drawn over a copy of
+  // it when there is one.
+  void sendPicture(const std::vector<PixelRect>& changed, const std::string& notice);
   // The next time the host itself has something to do: a typematic repeat,
   // the title to put back.
   std::uint64_t nextOwnEventUs() const;
@@ -144,6 +163,10 @@ class SdlHost final : public Host {
   DataFolder files_;
   std::string title_;
   std::optional<std::uint64_t> titleBackUs_;  // while the title shows a notice
+  std::string notice_;        // the notice in the title, empty for none
+  std::string lastingNotice_;  // the one it goes back to (after the program's end)
+  bool noticeShown_ = false;   // the window's picture has a notice drawn over it
+  RgbImage noticePicture_;     // the picture shown with the notice over it
   std::unique_ptr<SdlWindow> window_;
   WindowEvents events_;
   std::uint64_t nextFullPumpUs_ = 0;
@@ -155,6 +178,8 @@ class SdlHost final : public Host {
   MachineInput* input_ = nullptr;
   const VgaState* screen_ = nullptr;
 
+  int volumePercent_ = 100;
+  AnswerTyping answerTyping_;
   Typematic typematic_;
   std::vector<PcKey> heldKeys_;
   bool swallowEnterRelease_ = false;  // the Enter of Alt+Enter

@@ -85,6 +85,31 @@ std::optional<ChannelShifts> channelShifts(const SDL_Surface& surface) {
   throw std::runtime_error(what + ": " + SDL_GetError());
 }
 
+// Whether a window manager looks after the window (one that follows the
+// desktop conventions says so on the root window). Assumed elsewhere than X11.
+bool windowManagerRuns(SDL_Window* window) {
+#ifdef QUILL_HOST_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* value = nullptr;
+  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
+                                        &type, &format, &count, &after, &value);
+  if (value) XFree(value);
+  return status == Success && count > 0;
+#else
+  (void)window;
+  return true;
+#endif
+}
+
 }  // namespace
 
 // Sends rectangles of a window's surface to the X server in the request
@@ -360,7 +385,31 @@ void SdlWindow::sendFromSurface(SDL_Surface* surface, const std::vector<SDL_Rect
 }
 void SdlWindow::toggleFullScreen() {
   fullScreen_ = !fullScreen_;
-  SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (windowManagerRuns(window_)) {
+    SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  } else {
+    coverDisplay(fullScreen_);
+  }
+}
+
+void SdlWindow::coverDisplay(bool cover) {
+  // Without a window manager nobody acts on SDL's request for full screen:
+  // SDL would draw at the display's size into a window that kept its own,
+  // and the picture would be cropped. The window itself is moved and sized
+  // to cover the display, and put back where it was.
+  if (cover) {
+    SDL_GetWindowPosition(window_, &windowedPlace_.x, &windowedPlace_.y);
+    SDL_GetWindowSize(window_, &windowedPlace_.width, &windowedPlace_.height);
+    SDL_Rect display{};
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) != 0) return;
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, display.x, display.y);
+    SDL_SetWindowSize(window_, display.w, display.h);
+  } else if (windowedPlace_.width > 0) {
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowedPlace_.width, windowedPlace_.height);
+    SDL_SetWindowPosition(window_, windowedPlace_.x, windowedPlace_.y);
+  }
 }
 
 void SdlWindow::hide() { SDL_HideWindow(window_); }

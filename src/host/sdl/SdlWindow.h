@@ -102,6 +102,7 @@ class SdlWindow {
   void show(const RgbImage& picture, const std::vector<PixelRect>& changed);
   // Between the window and the desktop's full screen (Alt+Enter).
   void toggleFullScreen();
+  bool fullScreen() const { return fullScreen_; }
   void hide();
   void setTitle(const std::string& title);  // UTF-8
   // The driver position under a point given in window coordinates, as SDL's
@@ -113,6 +114,9 @@ class SdlWindow {
   WindowEvents events() const { return WindowEvents(window_); }
 
  private:
+  // Without a window manager, full screen is the window made to cover the
+  // display (cover) or put back at its place and size.
+  void coverDisplay(bool cover);
   // The window's size in pixels.
   void outputSize(int& width, int& height) const;
   // False when the window's surface cannot be drawn in.
@@ -129,6 +133,7 @@ class SdlWindow {
   int drawnSurfaceWidth_ = 0;
   int drawnSurfaceHeight_ = 0;
   bool fullScreen_ = false;
+  ViewRect windowedPlace_;  // the window's place before it covered the display
   std::unique_ptr<SurfaceSender> sender_;  // X11 only
 };
 

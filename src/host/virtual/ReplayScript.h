@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/cli/Messages.h"
 #include "host/virtual/KeyNames.h"
 
 namespace quill {
@@ -60,10 +61,5 @@ std::optional<std::uint64_t> parseMillisecondsAsUs(std::string_view text);
 // included (file names are at most 255 bytes).
 inline constexpr std::size_t kMaxSnapNameBytes = 250;
 bool isValidSnapName(std::string_view name);
-
-// Text from the user for an error message: in double quotes, at most 60
-// characters of it (then "..." after the quotes), control bytes, quotes and
-// backslashes escaped as \t, \xNN, \" and so on.
-std::string quoteForMessage(std::string_view text);
 
 }  // namespace quill

@@ -23,7 +23,8 @@ VirtualHost::VirtualHost(ReplayScript script, HostFiles& files, SnapTaker takeSn
     : script_(std::move(script)),
       files_(files),
       takeSnap_(std::move(takeSnap)),
-      settings_(std::move(settings)) {}
+      settings_(std::move(settings)),
+      answerTyping_(settings_.soundAnswer) {}
 
 void VirtualHost::attach(MachineInput& input, const VgaState& screen, AudioSource& audio) {
   input_ = &input;
@@ -44,11 +45,21 @@ void VirtualHost::poll(bool /*foundInput*/) { runClockTo(nowUs_ + kPollCostUs); 
 void VirtualHost::pumpInput() { advanceTo(nowUs_); }
 
 void VirtualHost::waitForInput() {
-  while (!advanceTo(nowUs_)) {
+  bool delivered = advanceTo(nowUs_) || typeAnswerKey();
+  while (!delivered) {
     const std::optional<std::uint64_t> dueUs = nextEventUs();
     if (!dueUs || *dueUs > settings_.untilUs) stopAtTimeLimit();
     setClock(*dueUs);
+    delivered = advanceTo(nowUs_);
   }
+}
+
+bool VirtualHost::typeAnswerKey() {
+  const std::optional<PcKey> key = answerTyping_.nextKey();
+  if (!key) return false;
+  pressKey(*key);
+  releaseKey(*key);
+  return true;
 }
 
 void VirtualHost::programEnded(int /*status*/) {

@@ -19,6 +19,7 @@
 
 #include "host/Host.h"
 #include "host/virtual/ReplayScript.h"
+#include "host/present/SoundAnswer.h"
 #include "host/present/Typematic.h"
 
 namespace quill {
@@ -38,6 +39,8 @@ class VirtualHost final : public Host {
   struct Settings {
     std::uint64_t untilUs = 0;       // the time limit
     AudioRecorder recordAudio = {};  // none: the audio is pulled and dropped
+    // Typed when the program waits for a key and nothing else is due then.
+    std::optional<SoundAnswer> soundAnswer = std::nullopt;
   };
 
   VirtualHost(ReplayScript script, HostFiles& files, SnapTaker takeSnap, Settings settings);
@@ -74,6 +77,8 @@ class VirtualHost final : public Host {
   void pressKey(PcKey key);
   void releaseKey(PcKey key);
   bool isHeld(PcKey key) const;
+  // Presses and releases the sound answer's next key; false when none is left.
+  bool typeAnswerKey();
   void setClock(std::uint64_t timeUs);
   MachineInput& input();
 
@@ -88,6 +93,7 @@ class VirtualHost final : public Host {
   std::uint64_t nowUs_ = 0;
   std::uint64_t framesPulled_ = 0;
   std::vector<std::int16_t> audioChunk_;
+  AnswerTyping answerTyping_;
   Typematic typematic_;
   std::vector<PcKey> held_;
   std::vector<std::string> snapsPastTimeLimit_;
