@@ -45,28 +45,18 @@ build() {
 # Debian's emscripten runs its JavaScript tools with the system's node modules.
 export NODE_PATH=/usr/share/nodejs
 
+# debian_source and libxmp_source: the libraries' sources as Debian ships them.
+. scripts/debian-source.sh
+
 # libxmp for WebAssembly, from Debian's source package of the libxmp the native build links, so
-# that the browser plays what the desktop plays. The source line is given to apt for this step
-# only (its own lists and cache in build-web/apt): the machine's apt set-up is not changed.
+# that the browser plays what the desktop plays.
 web_libxmp() {
   local prefix=build-web/libxmp
   [ -f "$prefix/lib/libxmp.a" ] && return 0
-  local version codename uri apt_dir
-  version="$(dpkg-query -W -f='${Version}' libxmp-dev)"
-  codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
-  uri="$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' 2>/dev/null | grep -m1 -v security || true)"
-  apt_dir="$PWD/build-web/apt"
-  rm -rf "$apt_dir" build-web/libxmp-source
-  mkdir -p "$apt_dir/lists/partial" "$apt_dir/parts" "$apt_dir/cache/archives/partial" build-web/libxmp-source
-  echo "deb-src ${uri:-http://deb.debian.org/debian/} $codename main" >"$apt_dir/sources.list"
-  local apt=(apt-get -q -o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
-             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
-  "${apt[@]}" update
-  (cd build-web/libxmp-source && "${apt[@]}" source "libxmp=$version")
   local source
-  source="$(find build-web/libxmp-source -mindepth 1 -maxdepth 1 -type d -name 'libxmp-*' | head -n1)"
+  source="$(libxmp_source build-web/sources)"
   (cd "$source" &&
-    emconfigure ./configure --host=wasm32-unknown-emscripten --prefix="$PWD/../../libxmp" \
+    emconfigure ./configure --host=wasm32-unknown-emscripten --prefix="$PWD/../../../libxmp" \
       --disable-shared --enable-static CFLAGS=-Os &&
     emmake make -j "$jobs" &&
     emmake make install)

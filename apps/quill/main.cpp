@@ -6,6 +6,8 @@
 // For tests and bug reports, QUILL_TRACE=FILE writes the run's trace to FILE
 // as it goes (as quill-replay's trace.jsonl, timed by the window's clock), and
 // QUILL_PRESENT_RECORD=FILE the frames the window presented.
+#include <SDL_main.h>  // on Windows, SDL's WinMain calls this main
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
