@@ -4,6 +4,8 @@
 #   scripts/dev.sh test   build and run every test (the browser edition's included)
 #   scripts/dev.sh web    build the browser edition into build-web/
 #   scripts/dev.sh serve  build it and serve it on http://localhost:8000/ (PORT=... for another)
+#   scripts/dev.sh windows  cross-build the Windows edition: build-windows/quill-windows-x64.zip
+#   scripts/dev.sh windows-test  build it and run its tests under Wine
 #   scripts/dev.sh setup [PACKAGE...]   only install what the build needs, and the packages named
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +18,8 @@ packages=(
   python3 ffmpeg stress-ng
   emscripten chromium dpkg-dev nodejs
 )
+# The Windows edition: the cross compiler, and Wine to test it.
+windows_packages=(g++-mingw-w64-x86-64 mingw-w64-tools wine64 wine googletest)
 # npm comes with some builds of node; Debian's own is a package of its own.
 command -v npm >/dev/null || packages+=(npm)
 # Parallel build jobs (JOBS=... to share the machine).
@@ -96,6 +100,17 @@ case "${1:-}" in
     echo "Serving the magazine on http://localhost:${PORT:-8000}/"
     exec python3 -m http.server --bind 127.0.0.1 --directory build-web "${PORT:-8000}"
     ;;
+  windows)
+    packages+=("${windows_packages[@]}")
+    install_missing_packages
+    JOBS="$jobs" scripts/windows-build.sh
+    ;;
+  windows-test)
+    packages+=("${windows_packages[@]}")
+    install_missing_packages
+    JOBS="$jobs" scripts/windows-build.sh
+    JOBS="$jobs" scripts/windows-test.sh
+    ;;
   test)
     install_missing_packages
     # The browser edition first; a web build that fails leaves no page, so its test fails
@@ -110,7 +125,7 @@ case "${1:-}" in
     ctest --test-dir build --output-on-failure -j "$jobs"
     ;;
   *)
-    echo "usage: $0 run|test|web|serve|setup [PACKAGE...]" >&2
+    echo "usage: $0 run|test|web|serve|windows|windows-test|setup [PACKAGE...]" >&2
     exit 64
     ;;
 esac

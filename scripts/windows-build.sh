@@ -75,10 +75,17 @@ build_sdl2() {
 }
 
 build_programs() {
+  # The native build's tools make the content and the icon.
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build build -j "$jobs" --target quill_crunch quill_textpack quill_romfont_gen quill_palette \
+    quill_picture quill_articles quill_fontpack quill_listing quill_drvpack quill_modcompose quill_icon
   cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_FIND_ROOT_PATH="$deps" \
-    -DPKG_CONFIG_ARGN=--static -DQUILL_NATIVE_BUILD="$PWD/build" -DBUILD_TESTING=OFF
+    -DPKG_CONFIG_ARGN=--static -DQUILL_NATIVE_BUILD="$PWD/build" \
+    -DQUILL_WINDOWS_LICENCES="$deps/licences" -DBUILD_TESTING=OFF
   cmake --build "$out" -j "$jobs"
+  cmake --build "$out" --target quill_windows_zip
+  ls -l "$out/quill-windows-x64.zip"
 }
 
 mkdir -p "$deps/licences"
