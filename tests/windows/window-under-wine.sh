@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# quill.exe under Wine, on the X display of the caller (xvfb-run): its window opens, the keys
+# of xdotool answer the sound question and open the review screens from the menu, and F12
+# saves a screenshot in Pictures\QUILL that has the pixels of the same screen as the Linux
+# build's quill-replay draws it (in the same phase of its blinking line).
+#   window-under-wine.sh QUILL_EXE NATIVE_QUILL_REPLAY WORK_DIR
+# Wine's prefix is WINEPREFIX (made by the caller), its Pictures folder under HOME.
+set -euo pipefail
+quill_exe="$1" native_replay="$2" work="$3"
+here="$(cd "$(dirname "$0")" && pwd)"
+trace="$work/window-trace.jsonl"
+rm -f "$trace"
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+  local seconds="$1" deadline
+  shift
+  deadline=$((SECONDS + seconds))
+  until "$@"; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "FAIL: waited ${seconds}s for: $*" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+traced() { grep -qF "$1" "$trace" 2>/dev/null; }
+traced_count_at_least() { [ "$(grep -cF "$1" "$trace" 2>/dev/null || true)" -ge "$2" ]; }
+window_id() { xdotool search --name '^QUILL' 2>/dev/null | head -n1; }
+has_window() { [ -n "$(window_id)" ]; }
+pictures="$(winepath -u 'C:\users' 2>/dev/null)/$(whoami)/Pictures/QUILL"
+rm -rf "$pictures"
+screenshot_saved() { [ -f "$pictures/quill-0001.png" ]; }
+
+QUILL_TRACE="$(winepath -w "$trace")" wine "$quill_exe" >"$work/window-stderr.txt" 2>&1 &
+quill=$!
+trap 'kill "$quill" 2>/dev/null || true; wineserver -k 2>/dev/null || true' EXIT
+
+wait_for 60 has_window
+wait_for 60 traced 'Are you using a PC Speaker? Y/N?'
+window="$(window_id)"
+xdotool windowfocus --sync "$window"
+xdotool key n Return
+wait_for 30 traced '"showImage", "args": ["menuPicture"]'
+for press in 1 2 3 4 5 6; do
+  xdotool key Down
+  wait_for 10 traced_count_at_least '"readKeyCode"' "$press"
+done
+xdotool key Return
+wait_for 30 traced '"uncrunchScreen", "args": ["review1"]'
+xdotool key F12
+wait_for 30 screenshot_saved
+# The file is complete once the window's title has said where it went.
+wait_for 30 bash -c "xdotool getwindowname $window | grep -q saved"
+
+# The replay stops at its time limit, the program still running: status 124.
+status=0
+"$native_replay" "$here/review-screen.replay" --out "$work/linux-review" --no-trace --until 10400 >/dev/null || status=$?
+[ "$status" -eq 124 ] || { echo "FAIL: the native quill-replay ended with status $status" >&2; exit 1; }
+same=""
+for phase in on off; do
+  differing="$(compare -metric AE "$pictures/quill-0001.png" "$work/linux-review/blink-$phase.png" null: 2>&1 || true)"
+  [ "$differing" = 0 ] && same="$phase"
+  echo "blinking line $phase: $differing pixels differ"
+done
+[ -n "$same" ] || { echo "FAIL: the F12 screenshot under Wine differs from the Linux build's review screen" >&2; exit 1; }
+
+# Ctrl+Break stops the magazine as DOS would; its last screen stays until a key, and the
+# program then ends with the break's status, as on Linux. (Wine gives SDL no key at all for
+# X's Ctrl+Pause; Ctrl+Scroll Lock, the other break key, it passes.)
+xdotool key ctrl+Scroll_Lock
+wait_for 30 traced '"op": "exit", "status": 255'
+xdotool key space
+status=0
+wait "$quill" || status=$?
+trap - EXIT
+wineserver -k 2>/dev/null || true
+[ "$status" -eq 255 ] || { echo "FAIL: quill.exe ended with status $status after Ctrl+Break, not 255" >&2; exit 1; }
+echo "PASS: quill.exe under Wine reached the review screens by keys, its F12 screenshot has the Linux build's pixels, and Ctrl+Break (Ctrl+Scroll Lock) ended it with status 255"
