@@ -82,7 +82,7 @@ build_programs() {
   cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_FIND_ROOT_PATH="$deps" \
     -DPKG_CONFIG_ARGN=--static -DQUILL_NATIVE_BUILD="$PWD/build" \
-    -DQUILL_WINDOWS_LICENCES="$deps/licences" -DBUILD_TESTING=OFF
+    -DQUILL_WINDOWS_LICENCES="$deps/licences" -DBUILD_TESTING=ON
   cmake --build "$out" -j "$jobs"
   cmake --build "$out" --target quill_windows_zip
   ls -l "$out/quill-windows-x64.zip"

@@ -64,12 +64,15 @@ TEST(IssueExport, TheFilesHoldTheListingAsWrittenAndAnHtmlPageThatValidates) {
   const std::string html = readFile(dir / "issue.html");
   EXPECT_NE(html.find("<h2>Scene report</h2>"), std::string::npos);
   EXPECT_NE(html.find("φ  THE INKBLOT SPI££S  φ"), std::string::npos) << "PC characters in their Unicode forms";
+#ifndef _WIN32
+  // The page is the same bytes on every system; tidy checks it on Linux.
   if (std::system("command -v tidy >/dev/null 2>&1") == 0) {
     const std::string command = "tidy -errors -quiet '" + (dir / "issue.html").string() + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << "tidy finds errors in issue.html";
   } else {
     ADD_FAILURE() << "tidy is missing (apt-get install tidy)";
   }
+#endif
   fs::remove_all(dir);
 }
 
