@@ -8,11 +8,11 @@
 // QUILL_PRESENT_RECORD=FILE the frames the window presented.
 #include <SDL_main.h>  // on Windows, SDL's WinMain calls this main
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include "MagazineFolder.h"
@@ -20,6 +20,7 @@
 #include "driver/MusicDriver.h"
 #include "host/SdlHost.h"
 #include "platform/Pc.h"
+#include "host/UserMessage.h"
 #include "shell/Magazine.h"
 
 namespace {
@@ -31,7 +32,7 @@ std::optional<quill::TraceFile> traceFromEnvironment() {
   if (!path || !*path) return std::nullopt;
   std::optional<quill::TraceFile> trace(std::in_place, path);
   if (!trace->good()) {
-    std::fprintf(stderr, "quill: cannot write the trace %s\n", path);
+    quill::tellUser(std::string("quill: cannot write the trace ") + path);
     return std::nullopt;
   }
   return trace;
@@ -56,6 +57,6 @@ int main(int /*argc*/, char** argv) try {
   host.programEnded(status);
   return status;
 } catch (const std::exception& error) {
-  std::fprintf(stderr, "quill: %s\n", error.what());
+  quill::tellUser(std::string("quill: ") + error.what());
   return 1;
 }

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
-#include <cstdio>
+#include <string>
+
+#include "host/UserMessage.h"
 
 namespace quill {
 namespace {
@@ -24,7 +26,7 @@ void SdlAudioOutput::pull(void* output, std::uint8_t* stream, int byteCount) {
 SdlAudioOutput::SdlAudioOutput(AudioSource& source, std::chrono::steady_clock::time_point clockStart)
     : source_(source), clockStart_(clockStart), ahead_(source, kBufferFrames) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "quill: no sound (%s)\n", SDL_GetError());
+    tellUser(std::string("quill: no sound (") + SDL_GetError() + ")", MessageKind::Notice);
     record_.noDevice();
     return;
   }
@@ -39,7 +41,7 @@ SdlAudioOutput::SdlAudioOutput(AudioSource& source, std::chrono::steady_clock::t
   // No changes allowed: SDL converts to whatever the device wants.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
   if (device_ == 0) {
-    std::fprintf(stderr, "quill: no sound (%s)\n", SDL_GetError());
+    tellUser(std::string("quill: no sound (") + SDL_GetError() + ")", MessageKind::Notice);
     record_.noDevice();
     return;
   }
@@ -57,7 +59,7 @@ void SdlAudioOutput::deviceRemoved(std::uint32_t device, std::uint64_t nowUs) {
   record_.closed();
   device_ = 0;
   framesPulled_ = framesDueAt(nowUs);
-  std::fprintf(stderr, "quill: the sound device is gone; the music goes on without sound\n");
+  tellUser("quill: the sound device is gone; the music goes on without sound", MessageKind::Notice);
 }
 
 void SdlAudioOutput::keepTime(std::uint64_t nowUs) {

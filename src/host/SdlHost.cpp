@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <iostream>
 #include <limits>
 #include <stdexcept>
 #include <thread>
@@ -23,6 +22,7 @@
 #include "host/Screenshot.h"
 #include "host/SdlAudio.h"
 #include "host/SdlKeyMap.h"
+#include "host/UserMessage.h"
 #include "host/SdlWindow.h"
 
 namespace quill {
@@ -495,7 +495,7 @@ void SdlHost::takeScreenshot() {
     showInTitle("saved " + saveScreenshot(picturesFolder(), *screen_, nowUs()).string());
   } catch (const std::exception& error) {
     const std::string message = std::string("screenshot not saved: ") + error.what();
-    std::cerr << "quill: " << message << std::endl;
+    tellUser("quill: " + message, MessageKind::Notice);
     showInTitle(message);
   }
 }
