@@ -2,14 +2,15 @@
 # quill.exe under Wine, on the X display of the caller (xvfb-run): its window opens, the keys
 # of xdotool answer the sound question and open the review screens from the menu, and F12
 # saves a screenshot in Pictures\QUILL that has the pixels of the same screen as the Linux
-# build's quill-replay draws it (in the same phase of its blinking line).
+# build's quill-replay draws it (in the same phase of its blinking line); closing the window,
+# and in a second run Ctrl+Break, end it with the break's status.
 #   window-under-wine.sh QUILL_EXE NATIVE_QUILL_REPLAY WORK_DIR
 # Wine's prefix is WINEPREFIX (made by the caller), its Pictures folder under HOME.
 set -euo pipefail
 quill_exe="$1" native_replay="$2" work="$3"
 here="$(cd "$(dirname "$0")" && pwd)"
 trace="$work/window-trace.jsonl"
-rm -f "$trace"
+quill=""
 
 # Waits up to $1 seconds for the command after it to succeed.
 wait_for() {
@@ -32,9 +33,21 @@ pictures="$(winepath -u 'C:\users' 2>/dev/null)/$(whoami)/Pictures/QUILL"
 rm -rf "$pictures"
 screenshot_saved() { [ -f "$pictures/quill-0001.png" ]; }
 
-QUILL_TRACE="$(winepath -w "$trace")" wine "$quill_exe" >"$work/window-stderr.txt" 2>&1 &
-quill=$!
+# Starts quill.exe, its trace in $trace.
+start_quill() {
+  rm -f "$trace"
+  QUILL_TRACE="$(winepath -w "$trace")" wine "$quill_exe" >"$work/window-stderr.txt" 2>&1 &
+  quill=$!
+}
+# Waits for quill.exe to end; fails unless with status $1.
+ended_with() {
+  local status=0
+  wait "$quill" || status=$?
+  [ "$status" -eq "$1" ] || { echo "FAIL: quill.exe ended with status $status after $2, not $1" >&2; exit 1; }
+}
 trap 'kill "$quill" 2>/dev/null || true; wineserver -k 2>/dev/null || true' EXIT
+
+start_quill
 
 wait_for 60 has_window
 wait_for 60 traced 'Are you using a PC Speaker? Y/N?'
@@ -65,15 +78,21 @@ for phase in on off; do
 done
 [ -n "$same" ] || { echo "FAIL: the F12 screenshot under Wine differs from the Linux build's review screen" >&2; exit 1; }
 
-# Ctrl+Break stops the magazine as DOS would; its last screen stays until a key, and the
-# program then ends with the break's status, as on Linux. (Wine gives SDL no key at all for
-# X's Ctrl+Pause; Ctrl+Scroll Lock, the other break key, it passes.)
+# Closing the window (Alt+F4, Windows' own close) in the review screen ends the magazine as a
+# break does, with "^C" and status 255, as on Linux (a key there would show the next screen).
+xdotool key alt+F4
+wait_for 30 traced '"op": "exit", "status": 255'
+traced '"uncrunchScreen", "args": ["review2"]' && { echo "FAIL: Alt+F4 was taken for a key" >&2; exit 1; }
+ended_with 255 "closing its window"
+
+# Ctrl+Break at the sound question stops it too; its last screen stays until a key. (Wine
+# gives SDL no key at all for X's Ctrl+Pause; Ctrl+Scroll Lock, the other break key, it passes.)
+start_quill
+wait_for 60 traced 'Are you using a PC Speaker? Y/N?'
+xdotool windowfocus --sync "$(window_id)"
 xdotool key ctrl+Scroll_Lock
 wait_for 30 traced '"op": "exit", "status": 255'
+kill -0 "$quill" || { echo "FAIL: quill.exe went before its last screen had a key" >&2; exit 1; }
 xdotool key space
-status=0
-wait "$quill" || status=$?
-trap - EXIT
-wineserver -k 2>/dev/null || true
-[ "$status" -eq 255 ] || { echo "FAIL: quill.exe ended with status $status after Ctrl+Break, not 255" >&2; exit 1; }
-echo "PASS: quill.exe under Wine reached the review screens by keys, its F12 screenshot has the Linux build's pixels, and Ctrl+Break (Ctrl+Scroll Lock) ended it with status 255"
+ended_with 255 "Ctrl+Break"
+echo "PASS: quill.exe under Wine reached the review screens by keys, its F12 screenshot has the Linux build's pixels, and closing its window or Ctrl+Break ended it with status 255"
