@@ -19,7 +19,7 @@ packages=(
   emscripten chromium dpkg-dev nodejs
 )
 # The Windows edition: the cross compiler, and Wine to test it.
-windows_packages=(g++-mingw-w64-x86-64 mingw-w64-tools wine64 wine googletest)
+windows_packages=(g++-mingw-w64-x86-64 mingw-w64-tools wine64 wine googletest imagemagick)
 # npm comes with some builds of node; Debian's own is a package of its own.
 command -v npm >/dev/null || packages+=(npm)
 # Parallel build jobs (JOBS=... to share the machine).
