@@ -50,4 +50,4 @@ check_tour() {
 check_zip
 check_tour
 ctest --test-dir "$out" --output-on-failure -j "$jobs"
-tests/windows/window-under-wine.sh "$out/apps/quill.exe" build/apps/quill-replay "$work"
+tests/windows/window-under-wine.sh "$out" build/apps/quill-replay "$work"

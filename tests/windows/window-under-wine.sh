@@ -4,10 +4,11 @@
 # saves a screenshot in Pictures\QUILL that has the pixels of the same screen as the Linux
 # build's quill-replay draws it (in the same phase of its blinking line); closing the window,
 # and in a second run Ctrl+Break, end it with the break's status.
-#   window-under-wine.sh QUILL_EXE NATIVE_QUILL_REPLAY WORK_DIR
+# Started as from the desktop, with no console, it shows its messages in a message box.
+#   window-under-wine.sh WINDOWS_BUILD_DIR NATIVE_QUILL_REPLAY WORK_DIR
 # Wine's prefix is WINEPREFIX (made by the caller), its Pictures folder under HOME.
 set -euo pipefail
-quill_exe="$1" native_replay="$2" work="$3"
+quill_exe="$1/apps/quill.exe" detached_start="$1/tests/quill_detached_start.exe" native_replay="$2" work="$3"
 here="$(cd "$(dirname "$0")" && pwd)"
 trace="$work/window-trace.jsonl"
 quill=""
@@ -95,4 +96,18 @@ wait_for 30 traced '"op": "exit", "status": 255'
 kill -0 "$quill" || { echo "FAIL: quill.exe went before its last screen had a key" >&2; exit 1; }
 xdotool key space
 ended_with 255 "Ctrl+Break"
-echo "PASS: quill.exe under Wine reached the review screens by keys, its F12 screenshot has the Linux build's pixels, and closing its window or Ctrl+Break ended it with status 255"
+
+# Started with no console and no standard error, the message that the trace cannot be written
+# comes in a box, which holds the program until its OK: the box is the only window titled
+# QUILL, message-sized, and the magazine's own (at least 640 wide) opens after the OK.
+window_width() { xdotool getwindowgeometry --shell "$1" | sed -n 's/^WIDTH=//p'; }
+QUILL_TRACE='Z:\no\such\folder\trace.jsonl' wine "$detached_start" "$(winepath -w "$quill_exe")" &
+quill=$!
+wait_for 60 has_window
+box="$(window_id)"
+[ "$(window_width "$box")" -lt 640 ] || { echo "FAIL: no message box; a window $(window_width "$box") wide" >&2; exit 1; }
+xdotool windowfocus --sync "$box"
+xdotool key Return
+magazine_window() { local id; id="$(window_id)"; [ -n "$id" ] && [ "$id" != "$box" ] && [ "$(window_width "$id")" -ge 640 ]; }
+wait_for 60 magazine_window
+echo "PASS: quill.exe under Wine reached the review screens by keys, its F12 screenshot has the Linux build's pixels, closing its window or Ctrl+Break ended it with status 255, and started from the desktop it showed its message in a box"
