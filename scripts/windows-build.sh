@@ -18,17 +18,23 @@ sources="$out/sources"
 export CC="$triple-gcc-posix" CXX="$triple-g++-posix" AR="$triple-ar" RANLIB="$triple-ranlib"
 export PKG_CONFIG_LIBDIR="$deps/lib/pkgconfig" PKG_CONFIG_PATH=""
 
-# Each library is built once; a folder's stamp says it was built from that version.
-built() { [ -f "$deps/built-$1-$(installed_version "$2")" ]; }
-mark_built() { touch "$deps/built-$1-$(installed_version "$2")"; }
+# Each library is built once a version: a stamp in deps/ names what it was built from (for
+# libxmp, its patches too).
+stamp() {
+  local key
+  key="$(installed_version "$2")"
+  [ "$1" = libxmp ] && key="$key-$(cat patches/libxmp/*.patch 2>/dev/null | sha256sum | cut -c1-12)"
+  echo "$deps/built-$1-$key"
+}
+built() { [ -f "$(stamp "$1" "$2")" ]; }
+mark_built() { touch "$(stamp "$1" "$2")"; }
 
 build_zlib() {
   built zlib zlib1g-dev && return 0
   local source
   source="$(debian_source zlib "$(installed_version zlib1g-dev)" "$sources")"
   # Debian's source leaves out zlib's win32/ folder; its configure builds the static library.
-  (cd "$source" && CHOST="$triple" ./configure --static --prefix="$deps" && make -j "$jobs" libz.a &&
-    make install-libs install-headers 2>/dev/null || make install)
+  (cd "$source" && CHOST="$triple" ./configure --static --prefix="$deps" && make -j "$jobs" libz.a && make install)
   install -Dm644 "$source/LICENSE" "$deps/licences/zlib.txt"
   mark_built zlib zlib1g-dev
 }
@@ -60,8 +66,7 @@ build_libxmp() {
   autotools_install "$source"
   # xmp.h takes its functions for a DLL's unless told the library is static.
   sed -i 's/^Cflags: /Cflags: -DBUILDING_STATIC /' "$deps/lib/pkgconfig/libxmp.pc"
-  install -Dm644 "$source/docs/COPYING.LIB" "$deps/licences/libxmp.txt" 2>/dev/null ||
-    install -Dm644 "$source/debian/copyright" "$deps/licences/libxmp.txt"
+  install -Dm644 "$source/docs/COPYING.LIB" "$deps/licences/libxmp.txt"
   mark_built libxmp libxmp-dev
 }
 
