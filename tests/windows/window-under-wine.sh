@@ -32,7 +32,6 @@ window_id() { xdotool search --name '^QUILL' 2>/dev/null | head -n1; }
 has_window() { [ -n "$(window_id)" ]; }
 pictures="$(winepath -u 'C:\users' 2>/dev/null)/$(whoami)/Pictures/QUILL"
 rm -rf "$pictures"
-screenshot_saved() { [ -f "$pictures/quill-0001.png" ]; }
 
 # Starts quill.exe, its trace in $trace.
 start_quill() {
@@ -62,20 +61,26 @@ for press in 1 2 3 4 5 6; do
 done
 xdotool key Return
 wait_for 30 traced '"uncrunchScreen", "args": ["review1"]'
-xdotool key F12
-wait_for 30 screenshot_saved
-# The file is complete once the window's title has said where it went.
-wait_for 30 bash -c "xdotool getwindowname $window | grep -q saved"
 
 # The replay stops at its time limit, the program still running: status 124.
 status=0
 "$native_replay" "$here/review-screen.replay" --out "$work/linux-review" --no-trace --until 10400 >/dev/null || status=$?
 [ "$status" -eq 124 ] || { echo "FAIL: the native quill-replay ended with status $status" >&2; exit 1; }
-same=""
-for phase in on off; do
-  differing="$(compare -metric AE "$pictures/quill-0001.png" "$work/linux-review/blink-$phase.png" null: 2>&1 || true)"
-  [ "$differing" = 0 ] && same="$phase"
-  echo "blinking line $phase: $differing pixels differ"
+
+# The screen drawn reaches the window at its next frame: F12 until a screenshot (a new file
+# each time, complete once the window's title names it) shows the review screen, for 30 s.
+same="" shots=0 deadline=$((SECONDS + 30))
+while [ -z "$same" ] && [ "$SECONDS" -lt "$deadline" ]; do
+  shots=$((shots + 1))
+  shot="$(printf 'quill-%04d.png' "$shots")"
+  xdotool key F12
+  wait_for 30 test -f "$pictures/$shot"
+  wait_for 30 bash -c "xdotool getwindowname $window | grep -qF $shot"
+  for phase in on off; do
+    differing="$(compare -metric AE "$pictures/$shot" "$work/linux-review/blink-$phase.png" null: 2>&1 || true)"
+    [ "$differing" = 0 ] && same="$phase"
+    echo "$shot, blinking line $phase: $differing pixels differ"
+  done
 done
 [ -n "$same" ] || { echo "FAIL: the F12 screenshot under Wine differs from the Linux build's review screen" >&2; exit 1; }
 
@@ -101,7 +106,7 @@ ended_with 255 "Ctrl+Break"
 # comes in a box, which holds the program until its OK: the box is the only window titled
 # QUILL, message-sized, and the magazine's own (at least 640 wide) opens after the OK.
 window_width() { xdotool getwindowgeometry --shell "$1" | sed -n 's/^WIDTH=//p'; }
-QUILL_TRACE='Z:\no\such\folder\trace.jsonl' wine "$detached_start" "$(winepath -w "$quill_exe")" &
+QUILL_TRACE='Z:\no\such\folder\trace.jsonl' wine "$detached_start" "$(winepath -w "$quill_exe")" >"$work/detached-wine.txt" 2>&1 &
 quill=$!
 wait_for 60 has_window
 box="$(window_id)"
