@@ -1,7 +1,7 @@
 // Low- and high-pass biquad coefficients.
 #include "driver/Biquad.h"
 
-#include <cmath>
+#include "driver/PortableTrig.h"
 
 namespace quill::driver {
 namespace {
@@ -15,15 +15,17 @@ Biquad::Biquad(double b0, double b1, double b2, double a0, double a1, double a2)
 
 Biquad Biquad::lowPass(double cornerHz, double q, double rateHz) {
   const double w = 2.0 * kPi * cornerHz / rateHz;
-  const double alpha = std::sin(w) / (2.0 * q);
-  const double c = std::cos(w);
+  const SinCos angle = portableSinCos(w);
+  const double alpha = angle.sin / (2.0 * q);
+  const double c = angle.cos;
   return Biquad((1.0 - c) / 2.0, 1.0 - c, (1.0 - c) / 2.0, 1.0 + alpha, -2.0 * c, 1.0 - alpha);
 }
 
 Biquad Biquad::highPass(double cornerHz, double q, double rateHz) {
   const double w = 2.0 * kPi * cornerHz / rateHz;
-  const double alpha = std::sin(w) / (2.0 * q);
-  const double c = std::cos(w);
+  const SinCos angle = portableSinCos(w);
+  const double alpha = angle.sin / (2.0 * q);
+  const double c = angle.cos;
   return Biquad((1.0 + c) / 2.0, -(1.0 + c), (1.0 + c) / 2.0, 1.0 + alpha, -2.0 * c, 1.0 - alpha);
 }
 

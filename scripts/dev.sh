@@ -5,6 +5,8 @@
 #   scripts/dev.sh test   build and run every test (the browser edition's included): all of them
 #   scripts/dev.sh web    build the browser edition into build-web/
 #   scripts/dev.sh serve  build it and serve it on http://localhost:8000/ (PORT=... for another)
+#   scripts/dev.sh windows  cross-build the Windows edition: build-windows/quill-windows-x64.zip
+#   scripts/dev.sh windows-test  build it and run its tests under Wine
 #   scripts/dev.sh setup [PACKAGE...]   only install what the build needs, and the packages named
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +19,8 @@ run_packages=(
   console-data
   python3 hunspell hunspell-en-gb
 )
+# The Windows edition: the cross compiler, and Wine to test it.
+windows_packages=(g++-mingw-w64-x86-64 mingw-w64-tools wine64 wine googletest imagemagick)
 # The browser edition: emscripten, node for its tools, dpkg-dev for libxmp's source package.
 web_packages=(emscripten nodejs dpkg-dev python3)
 # The tests: Google Test and Benchmark, the modules the driver is tried on, the X server and
@@ -29,6 +33,7 @@ test_packages=(
 packages=("${run_packages[@]}")
 case "${1:-}" in
   web | serve) packages+=("${web_packages[@]}") ;;
+  windows | windows-test) packages+=("${windows_packages[@]}") ;;
   test)
     packages+=("${web_packages[@]}" "${test_packages[@]}")
     # npm comes with some builds of node; Debian's own is a package of its own.
@@ -63,28 +68,18 @@ build_to_run() {
 # Debian's emscripten runs its JavaScript tools with the system's node modules.
 export NODE_PATH=/usr/share/nodejs
 
+# debian_source and libxmp_source: the libraries' sources as Debian ships them.
+. scripts/debian-source.sh
+
 # libxmp for WebAssembly, from Debian's source package of the libxmp the native build links, so
-# that the browser plays what the desktop plays. The source line is given to apt for this step
-# only (its own lists and cache in build-web/apt): the machine's apt set-up is not changed.
+# that the browser plays what the desktop plays.
 web_libxmp() {
   local prefix=build-web/libxmp
   [ -f "$prefix/lib/libxmp.a" ] && return 0
-  local version codename uri apt_dir
-  version="$(dpkg-query -W -f='${Version}' libxmp-dev)"
-  codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
-  uri="$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' 2>/dev/null | grep -m1 -v security || true)"
-  apt_dir="$PWD/build-web/apt"
-  rm -rf "$apt_dir" build-web/libxmp-source
-  mkdir -p "$apt_dir/lists/partial" "$apt_dir/parts" "$apt_dir/cache/archives/partial" build-web/libxmp-source
-  echo "deb-src ${uri:-http://deb.debian.org/debian/} $codename main" >"$apt_dir/sources.list"
-  local apt=(apt-get -q -o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
-             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
-  "${apt[@]}" update
-  (cd build-web/libxmp-source && "${apt[@]}" source "libxmp=$version")
   local source
-  source="$(find build-web/libxmp-source -mindepth 1 -maxdepth 1 -type d -name 'libxmp-*' | head -n1)"
+  source="$(libxmp_source build-web/sources)"
   (cd "$source" &&
-    emconfigure ./configure --host=wasm32-unknown-emscripten --prefix="$PWD/../../libxmp" \
+    emconfigure ./configure --host=wasm32-unknown-emscripten --prefix="$PWD/../../../libxmp" \
       --disable-shared --enable-static CFLAGS=-Os &&
     emmake make -j "$jobs" &&
     emmake make install)
@@ -124,6 +119,15 @@ case "${1:-}" in
     echo "Serving the magazine on http://localhost:${PORT:-8000}/"
     exec python3 -m http.server --bind 127.0.0.1 --directory build-web "${PORT:-8000}"
     ;;
+  windows)
+    install_missing_packages
+    JOBS="$jobs" scripts/windows-build.sh
+    ;;
+  windows-test)
+    install_missing_packages
+    JOBS="$jobs" scripts/windows-build.sh
+    JOBS="$jobs" scripts/windows-test.sh
+    ;;
   test)
     # The tests check the music's samples against the SoundFont they are made from.
     packages+=(fluid-soundfont-gm libfluidsynth-dev)
@@ -140,7 +144,7 @@ case "${1:-}" in
     ctest --test-dir build --output-on-failure -j "$jobs"
     ;;
   *)
-    echo "usage: $0 run|test|web|serve|setup [PACKAGE...]" >&2
+    echo "usage: $0 run|test|web|serve|windows|windows-test|setup [PACKAGE...]" >&2
     exit 64
     ;;
 esac

@@ -8,11 +8,13 @@
 // For tests and bug reports, QUILL_TRACE=FILE writes the run's trace to FILE
 // as it goes (as quill-replay's trace.jsonl, timed by the window's clock), and
 // QUILL_PRESENT_RECORD=FILE the frames the window presented.
-#include <cstdio>
+#include <SDL_main.h>  // on Windows, SDL's WinMain calls this main
+
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <variant>
 
@@ -22,6 +24,7 @@
 #include "driver/MusicDriver.h"
 #include "host/sdl/SdlHost.h"
 #include "platform/Pc.h"
+#include "host/cli/UserMessage.h"
 #include "shell/Magazine.h"
 
 namespace {
@@ -33,7 +36,7 @@ std::optional<quill::TraceFile> traceFromEnvironment() {
   if (!path || !*path) return std::nullopt;
   std::optional<quill::TraceFile> trace(std::in_place, path);
   if (!trace->good()) {
-    std::fprintf(stderr, "quill: cannot write the trace %s\n", path);
+    quill::tellUser(std::string("quill: cannot write the trace ") + path);
     return std::nullopt;
   }
   return trace;
@@ -73,6 +76,6 @@ int main(int argc, char** argv) try {
   host.programEnded(status);
   return status;
 } catch (const std::exception& error) {
-  std::fprintf(stderr, "quill: %s\n", error.what());
+  quill::tellUser(std::string("quill: ") + error.what());
   return 1;
 }

@@ -84,7 +84,9 @@ TEST(ReplayRunner, ScriptsThatCannotBeReadOrAreTooLargeExit64) {
   const Case cases[] = {
       {"16 MiB", largest, {"script.txt", "--out", "out", "--until", "100"}, 124, ""},
       {"a byte over 16 MiB", largest + "#", {"script.txt", "--out", "out", "--until", "100"}, 64, "larger than 16 MiB"},
+#ifndef _WIN32
       {"an endless file", "", {"/dev/zero", "--out", "out"}, 64, "larger than 16 MiB"},
+#endif
       {"a folder", "", {".", "--out", "out"}, 64, "cannot read script \".\""},
   };
   for (const Case& c : cases) {
@@ -97,10 +99,16 @@ TEST(ReplayRunner, ScriptsThatCannotBeReadOrAreTooLargeExit64) {
 
 TEST(ReplayRunner, MessagesQuoteAtMost60CharactersOfTheOffendingText) {
   const std::string junk = std::string(100'000, 'j') + "\x1B[2J";
+#ifdef _WIN32
+  // A Windows command line holds at most 32767 characters.
+  const std::string junkArgument = junk.substr(junk.size() - 30'000);
+#else
+  const std::string& junkArgument = junk;
+#endif
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"script.txt", "--out", "out", "--until", junk},
-        std::vector<std::string>{"script.txt", "--out", "out", "--" + junk},
-        std::vector<std::string>{"\x1B[2J" + junk, "--out", "out"}}) {
+       {std::vector<std::string>{"script.txt", "--out", "out", "--until", junkArgument},
+        std::vector<std::string>{"script.txt", "--out", "out", "--" + junkArgument},
+        std::vector<std::string>{"\x1B[2J" + junkArgument, "--out", "out"}}) {
     const ReplayRun run = runReplayCommand("100 " + junk + "\n", arguments);
     EXPECT_EQ(run.exitStatus(), 64);
     const std::string& message = run.errorOutput();

@@ -1,9 +1,13 @@
 #include "ScenarioHarness.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -13,6 +17,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "support/TempFolder.h"
 
 namespace quill::scenario {
 namespace {
@@ -229,11 +235,7 @@ std::vector<std::string> readLines(const fs::path& file) {
   return lines;
 }
 
-fs::path makeRunFolder() {
-  std::string pattern = (fs::temp_directory_path() / "quill-scenario-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-  return pattern;
-}
+fs::path makeRunFolder() { return test::makeTempFolder("quill-scenario-"); }
 
 void writeFile(const fs::path& file, std::string_view text) {
   std::ofstream out(file, std::ios::binary);
@@ -241,8 +243,73 @@ void writeFile(const fs::path& file, std::string_view text) {
   if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
+#ifdef _WIN32
+
+using Program = HANDLE;
+
+// One argument of a command line as Windows programs' C run-time splits it again.
+std::wstring quotedArgument(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  return quoted + L"\"";
+}
+
+// Starts the program in `folder` with stderr into errorFile, its input and output the null
+// device; its process handle.
+Program startProgram(const fs::path& folder, const std::vector<std::string>& argv, const fs::path& errorFile) {
+  const fs::path program = fs::absolute(argv.front());
+  std::wstring commandLine = quotedArgument(program.wstring());
+  for (std::size_t i = 1; i < argv.size(); ++i) commandLine += L" " + quotedArgument(fs::path(argv[i]).wstring());
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE error = CreateFileW(errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE null = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                            OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = null;
+  startup.hStdOutput = null;
+  startup.hStdError = error;
+  PROCESS_INFORMATION started{};
+  const bool ok = error != INVALID_HANDLE_VALUE && null != INVALID_HANDLE_VALUE &&
+                  CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 folder.c_str(), &startup, &started);
+  if (error != INVALID_HANDLE_VALUE) CloseHandle(error);
+  if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
+  if (!ok) throw std::runtime_error("cannot run " + program.string());
+  CloseHandle(started.hThread);
+  return started.hProcess;
+}
+
+// Waits for the program; with `noHang`, nullopt while it is still running.
+std::optional<int> waitProgram(Program child, bool noHang = false) {
+  if (WaitForSingleObject(child, noHang ? 0 : INFINITE) == WAIT_TIMEOUT) return std::nullopt;
+  DWORD status = 0;
+  GetExitCodeProcess(child, &status);
+  CloseHandle(child);
+  return static_cast<int>(status);
+}
+
+void killProgram(Program child) { TerminateProcess(child, 128 + 9); }
+
+#else
+
+using Program = pid_t;
+
 // Starts the program in `folder` with stderr into errorFile; its process id.
-pid_t startProgram(const fs::path& folder, const std::vector<std::string>& argv, const fs::path& errorFile) {
+Program startProgram(const fs::path& folder, const std::vector<std::string>& argv, const fs::path& errorFile) {
   std::vector<char*> pointers;
   for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
   pointers.push_back(nullptr);
@@ -270,7 +337,7 @@ int exitStatusOf(int waitStatus) {
 }
 
 // Waits for the child; with `noHang`, nullopt while it is still running.
-std::optional<int> waitProgram(pid_t child, bool noHang = false) {
+std::optional<int> waitProgram(Program child, bool noHang = false) {
   int waitStatus = 0;
   for (;;) {
     const pid_t got = waitpid(child, &waitStatus, noHang ? WNOHANG : 0);
@@ -279,6 +346,10 @@ std::optional<int> waitProgram(pid_t child, bool noHang = false) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
 }
+
+void killProgram(Program child) { kill(child, SIGKILL); }
+
+#endif
 
 }  // namespace
 
@@ -409,6 +480,24 @@ std::string readFileBytes(const fs::path& file) {
   return bytes.str();
 }
 
+namespace {
+
+// The program's standard error as text: Windows' C run-time writes its line ends as CR LF.
+std::string readErrorOutput(const fs::path& file) {
+  std::string text = readFileBytes(file);
+#ifdef _WIN32
+  std::string lines;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lines += text[i];
+  }
+  text = std::move(lines);
+#endif
+  return text;
+}
+
+}  // namespace
+
 ReplayRun::ReplayRun(ReplayRun&& other) noexcept
     : folder_(std::move(other.folder_)),
       exitStatus_(other.exitStatus_),
@@ -448,7 +537,7 @@ ReplayRun runReplayCommand(std::string_view scriptText, const std::vector<std::s
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   const fs::path errorFile = run.folder() / "stderr.txt";
   run.exitStatus_ = *waitProgram(startProgram(run.folder(), argv, errorFile));
-  run.errorOutput_ = readFileBytes(errorFile);
+  run.errorOutput_ = readErrorOutput(errorFile);
   return run;
 }
 
@@ -459,19 +548,19 @@ ReplayRun runReplayKilledWhen(std::string_view scriptText, const std::vector<std
   std::vector<std::string> argv = {QUILL_REPLAY_EXECUTABLE, "script.txt", "--out", "out"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   const fs::path errorFile = run.folder() / "stderr.txt";
-  const pid_t child = startProgram(run.folder(), argv, errorFile);
+  const Program child = startProgram(run.folder(), argv, errorFile);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   std::optional<int> status;
   while (!(status = waitProgram(child, /*noHang=*/true))) {
     if (ready(run.outDir()) || std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
+      killProgram(child);
       status = waitProgram(child);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   run.exitStatus_ = *status;
-  run.errorOutput_ = readFileBytes(errorFile);
+  run.errorOutput_ = readErrorOutput(errorFile);
   return run;
 }
 

@@ -2,7 +2,9 @@
 // which driver calls each answer leads to, the module missing, the data file
 // missing or broken, the volume ramp, and the sound that comes out.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -172,6 +174,9 @@ TEST_F(DataFolder, ATruncatedDataFileIsNeverRun) {
 // not followed: the data file stops the run with its DOS error, the module is
 // not found.
 TEST_F(DataFolder, AFifoOrALinkOutOfTheFolderIsRefusedWithoutWaiting) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs and symbolic links are Linux's";
+#else
   const std::filesystem::path outside = folder_.string() + "-outside";
   std::filesystem::create_directories(outside);
   std::filesystem::copy_file(builtDataFolder() / "QUILLDAT.DAT", outside / "QUILLDAT.DAT");
@@ -207,6 +212,7 @@ TEST_F(DataFolder, AFifoOrALinkOutOfTheFolderIsRefusedWithoutWaiting) {
     EXPECT_TRUE(found) << what;
   }
   std::filesystem::remove_all(outside);
+#endif
 }
 
 // How a run on a damaged data file ended: refused with the invalid-image

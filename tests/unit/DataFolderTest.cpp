@@ -3,16 +3,20 @@
 #include "host/present/DataFolder.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/TempFolder.h"
 
 namespace quill {
 namespace {
@@ -22,16 +26,18 @@ namespace fs = std::filesystem;
 class DataFolderFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = fs::temp_directory_path() / ("quill-drive-" + std::to_string(getpid()));
-    fs::remove_all(base_);
+    base_ = test::makeTempFolder("quill-drive-");
     fs::create_directories(folder() / "sub");
   }
   void TearDown() override {
+#ifndef _WIN32
     if (socket_ >= 0) ::close(socket_);
+#endif
     fs::remove_all(base_);
   }
   fs::path folder() const { return base_ / "drive"; }
   void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+#ifndef _WIN32
   void makeSocket(const fs::path& file) {
     socket_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(socket_, 0);
@@ -41,6 +47,7 @@ class DataFolderFiles : public ::testing::Test {
     file.string().copy(address.sun_path, sizeof(address.sun_path) - 1);
     ASSERT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   }
+#endif
 
   // The text of the file a name opens, or its DOS error as "error N".
   static std::string openAndRead(DataFolder& drive, const std::string& name) {
@@ -53,9 +60,33 @@ class DataFolderFiles : public ::testing::Test {
   }
 
   fs::path base_;
+#ifndef _WIN32
   int socket_ = -1;
+#endif
 };
 
+// What every system has: names matched whatever their case, a folder refused, names that are
+// paths or lead out not there.
+TEST_F(DataFolderFiles, OpensRegularFilesByTheirNamesInAnyCase) {
+  const fs::path drive = folder();
+  write(drive / "Music.mod", "plain");
+  write(drive / "sub" / "deep.dat", "deeper");
+  write(base_ / "secret.txt", "outside");
+  for (const char* name : {"pick.B", "pick.a"}) write(drive / name, name);
+  struct Case {
+    const char* name;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"MUSIC.MOD", "plain"}, {"music.mod", "plain"},    {"PICK.A", "pick.a"},
+      {"pick.b", "pick.B"},   {"sub", "error 5"},        {"sub/deep.dat", "error 2"},
+      {"../secret.txt", "error 2"}, {"..\\secret.txt", "error 2"}, {"missing.dat", "error 2"},
+  };
+  DataFolder data(drive);
+  for (const Case& c : cases) EXPECT_EQ(openAndRead(data, c.name), c.expected) << c.name;
+}
+
+#ifndef _WIN32
 TEST_F(DataFolderFiles, OpensOnlyRegularFilesInsideTheFolderAndPicksOneNameOfMany) {
   const fs::path drive = folder();
   write(drive / "Music.mod", "plain");
@@ -103,6 +134,7 @@ TEST_F(DataFolderFiles, OpensOnlyRegularFilesInsideTheFolderAndPicksOneNameOfMan
   DataFolder data(drive);
   for (const Case& c : cases) EXPECT_EQ(openAndRead(data, c.name), c.expected) << c.name;
 }
+#endif
 
 }  // namespace
 }  // namespace quill

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>  // mkdtemp
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +9,7 @@
 
 #include "host/snapshot/Png.h"
 #include "host/present/VgaRenderer.h"
+#include "support/TempFolder.h"
 
 namespace quill {
 namespace {
@@ -19,9 +19,7 @@ namespace fs = std::filesystem;
 class SnapshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quill-snapshot-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = test::makeTempFolder("quill-snapshot-");
   }
   void TearDown() override { fs::remove_all(folder_); }
 

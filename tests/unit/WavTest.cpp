@@ -117,6 +117,7 @@ TEST_F(WavFile, AFileThatCannotBeWrittenIsReportedAtTheEnd) {
 }
 
 // A FIFO is streamed to: sizes unknown in the header, no limit, no rewrite at the end.
+#ifndef _WIN32
 TEST_F(WavFile, AFifoIsStreamedToWithoutALimit) {
   ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
   std::string streamed;
@@ -141,6 +142,7 @@ TEST_F(WavFile, AFifoIsStreamedToWithoutALimit) {
   EXPECT_EQ(littleEndian(streamed, 40, 4), 0xFFFFFFFFu - 36);
   EXPECT_EQ(littleEndian(streamed, 44 + 8, 2), 5u);
 }
+#endif
 
 }  // namespace
 }  // namespace quill

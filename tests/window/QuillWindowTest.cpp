@@ -753,6 +753,10 @@ TEST_F(QuillWindowTest, TheMenuShowsItsPictureAndAnswersTheMouseAndTheKeys) {
   ASSERT_TRUE(waitWhileRunning(kMenuTimeout, [&] { return traced("openSection"); }))
       << "the press opened no section";
   xdotool({"mouseup", "1"});
+  // The pointer, drawn over the picture, is taken to the arrow's lane, which the samples leave
+  // out, so that it hides none of the menu's when the menu is back.
+  xdotool({"mousemove", "--window", windowId, std::to_string(static_cast<int>(view.x + 150.5 * view.width / 320)),
+           std::to_string(clickY)});
 
   // The first page in the reds of the font over the article background.
   const std::vector<std::pair<int, int>> panel = panelSamplePoints();

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "host/cli/Messages.h"
+#include "host/cli/UserMessage.h"
 
 #ifndef QUILL_VERSION
 #define QUILL_VERSION "unknown"
@@ -195,9 +196,12 @@ std::variant<QuillOptions, Exit> parseQuillOptions(const std::vector<std::string
 }
 
 int reportExit(const Exit& exit) {
-  std::fwrite(exit.out.data(), 1, exit.out.size(), stdout);
-  std::fflush(stdout);
-  std::fwrite(exit.err.data(), 1, exit.err.size(), stderr);
+  // Each text ends in a line end, which tellUser writes itself.
+  const auto told = [](const std::string& text, MessageKind kind) {
+    if (!text.empty()) tellUser(std::string_view(text).substr(0, text.size() - (text.back() == '\n')), kind);
+  };
+  told(exit.out, MessageKind::Answer);
+  told(exit.err, MessageKind::Error);
   return exit.status;
 }
 

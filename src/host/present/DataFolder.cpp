@@ -1,14 +1,20 @@
 #include "host/present/DataFolder.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -56,6 +62,67 @@ bool isInside(const fs::path& path, const fs::path& folder) {
   return folderEnd == folder.end();
 }
 
+// An opened file, or the DOS error that refused it.
+struct Opened {
+  std::FILE* file = nullptr;
+  std::uint16_t refusal = 0;
+};
+
+#ifdef _WIN32
+
+// Where an open handle really leads, whatever links led to it, spelt as the
+// system spells it (so that two such paths compare).
+std::optional<fs::path> finalPath(HANDLE handle) {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return std::nullopt;
+    if (length < name.size()) {
+      name.resize(length);
+      break;
+    }
+    name.resize(length + 1);
+  }
+  constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
+  if (name.compare(0, kLongPrefix.size(), kLongPrefix) == 0) name.erase(0, kLongPrefix.size());
+  return fs::path(name);
+}
+
+// The folder as the system spells it.
+std::optional<fs::path> folderFinalPath(const fs::path& folder) {
+  HANDLE handle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<fs::path> path = finalPath(handle);
+  CloseHandle(handle);
+  return path;
+}
+
+// Opens the file for reading when, once open, it is a disk file inside the folder.
+Opened openInside(const fs::path& target, const fs::path& folder) {
+  std::FILE* file = _wfopen(target.c_str(), L"rb");
+  if (!file) return {nullptr, errno == ENOENT ? kFileNotFound : kAccessDenied};
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  const std::optional<fs::path> opened = finalPath(handle);
+  const std::optional<fs::path> root = folderFinalPath(folder);
+  std::uint16_t refusal = 0;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!opened || !root || !isInside(*opened, *root)) {
+    refusal = kFileNotFound;
+  } else if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+             (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    refusal = kAccessDenied;
+  }
+  if (refusal) {
+    std::fclose(file);
+    return {nullptr, refusal};
+  }
+  return {file, 0};
+}
+
+#else
+
 // Where an open descriptor really leads, whatever links led to it.
 std::optional<fs::path> openedPath(int fd) {
   std::error_code error;
@@ -63,6 +130,29 @@ std::optional<fs::path> openedPath(int fd) {
   if (error) return std::nullopt;
   return path;
 }
+
+// Opens the file for reading, never waiting, when, once open, it is a regular
+// file inside the folder (already resolved).
+Opened openInside(const fs::path& target, const fs::path& root) {
+  const int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return {nullptr, errno == ENOENT || errno == ELOOP ? kFileNotFound : kAccessDenied};
+  struct stat info {};
+  const std::optional<fs::path> opened = openedPath(fd);
+  std::uint16_t refusal = 0;
+  if (!opened || !isInside(*opened, root)) {
+    refusal = kFileNotFound;
+  } else if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    refusal = kAccessDenied;
+  }
+  std::FILE* file = refusal ? nullptr : fdopen(fd, "rb");
+  if (!file) {
+    ::close(fd);
+    return {nullptr, refusal ? refusal : kAccessDenied};
+  }
+  return {file, 0};
+}
+
+#endif
 
 }  // namespace
 
@@ -87,23 +177,10 @@ FileOpen DataFolder::open(std::string_view name) {
   if (!fs::is_regular_file(target, error)) return {-1, kAccessDenied};
   if (open_.size() >= kMaxOpenFiles) return {-1, kTooManyOpenFiles};
 
-  const int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return {-1, errno == ENOENT || errno == ELOOP ? kFileNotFound : kAccessDenied};
-  struct stat info {};
-  const std::optional<fs::path> opened = openedPath(fd);
-  std::uint16_t refusal = 0;
-  if (!opened || !isInside(*opened, root)) {
-    refusal = kFileNotFound;
-  } else if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    refusal = kAccessDenied;
-  }
-  std::FILE* file = refusal ? nullptr : fdopen(fd, "rb");
-  if (!file) {
-    ::close(fd);
-    return {-1, refusal ? refusal : kAccessDenied};
-  }
+  const Opened opened = openInside(target, root);
+  if (!opened.file) return {-1, opened.refusal};
   const int handle = nextHandle_++;
-  open_[handle] = file;
+  open_[handle] = opened.file;
   return {handle, 0};
 }
 

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdlib>
+#include <string>
+
+#include "host/cli/UserMessage.h"
 
 namespace quill {
 
@@ -15,7 +18,7 @@ RecordFile RecordFile::fromEnvironment(const char* variable) {
   const char* path = std::getenv(variable);
   if (!path || !*path) return {};
   std::FILE* file = std::fopen(path, "w");
-  if (!file) std::fprintf(stderr, "quill: cannot write the record %s (%s)\n", path, variable);
+  if (!file) tellUser(std::string("quill: cannot write the record ") + path + " (" + variable + ")");
   return RecordFile(file);
 }
 

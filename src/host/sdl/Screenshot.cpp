@@ -1,5 +1,10 @@
 #include "host/sdl/Screenshot.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
@@ -7,6 +12,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -25,8 +31,6 @@
 namespace quill {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::string_view kNamePrefix = "quill-";
 constexpr std::string_view kNameExtension = ".png";
 constexpr std::size_t kNumberDigits = 4;
@@ -34,6 +38,27 @@ constexpr std::size_t kNumberDigits = 4;
 constexpr std::size_t kMostNumberDigits = 9;
 // Names taken one after another while saving, before giving up.
 constexpr int kMostNamesTaken = 1000;
+
+#ifdef _WIN32
+
+// The Pictures known folder's QUILL folder, made when it is not there yet.
+std::filesystem::path windowsPicturesFolder() {
+  PWSTR pictures = nullptr;
+  const HRESULT found = SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_CREATE, nullptr, &pictures);
+  std::filesystem::path folder;
+  if (SUCCEEDED(found)) folder = std::filesystem::path(pictures) / kWindowsPicturesSubfolder;
+  CoTaskMemFree(pictures);
+  if (folder.empty()) throw std::runtime_error("no Pictures folder");
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) throw std::runtime_error("cannot make the folder " + folder.string());
+  return folder;
+}
+
+#else
+
+using Clock = std::chrono::steady_clock;
+
 // A folder's name is shorter than this; longer output is not one.
 constexpr std::size_t kMostOutputBytes = 4096;
 
@@ -125,6 +150,8 @@ std::filesystem::path homeFolder() {
   throw std::runtime_error("no home folder: HOME is not set");
 }
 
+#endif
+
 std::string screenshotName(unsigned long number) {
   std::string digits = std::to_string(number);
   if (digits.size() < kNumberDigits) digits.insert(0, kNumberDigits - digits.size(), '0');
@@ -155,6 +182,9 @@ unsigned long highestScreenshotNumber(const std::filesystem::path& folder) {
 }  // namespace
 
 std::filesystem::path screenshotFolder() {
+#ifdef _WIN32
+  return windowsPicturesFolder() / "QUILL";
+#else
   std::error_code error;
   if (std::optional<std::filesystem::path> pictures = xdgPicturesFolder();
       pictures && !std::filesystem::equivalent(*pictures, homeFolder(), error)) {
@@ -166,6 +196,7 @@ std::filesystem::path screenshotFolder() {
                                          ? std::filesystem::path(dataHome)
                                          : homeFolder() / ".local" / "share";
   return data / "quill" / "screenshots";
+#endif
 }
 
 std::filesystem::path saveScreenshot(const std::filesystem::path& folder, const VgaState& screen,

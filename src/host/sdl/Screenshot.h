@@ -13,6 +13,9 @@
 // user-dirs.dirs and XDG_PICTURES_DIR; that file is written by the same
 // package's xdg-user-dirs-update, so without the command it is not read
 // either. The command is run without a shell.
+//
+// On Windows it is the QUILL folder of the user's Pictures known folder, made
+// at the first screenshot.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +26,7 @@
 namespace quill {
 
 inline constexpr int kFolderLookupTimeoutMs = 1000;
+inline constexpr const char* kWindowsPicturesSubfolder = "QUILL";
 
 // Looked up again at each call: the folder may have been made or moved since.
 std::filesystem::path screenshotFolder();

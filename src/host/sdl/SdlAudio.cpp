@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "host/cli/UserMessage.h"
+
 namespace quill {
 namespace {
 
@@ -66,12 +68,12 @@ SdlAudioOutput::SdlAudioOutput(AudioSource& source, std::chrono::steady_clock::t
                                int volumePercent)
     : source_(source), clockStart_(clockStart), ahead_(source, kBufferFrames), volumePercent_(volumePercent) {
   if (!soundDeviceToOpen()) {
-    std::fprintf(stderr, "%s\n", kNoSoundLine);
+    tellUser(kNoSoundLine, MessageKind::Notice);
     record_.noDevice();
     return;
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "%s (%s)\n", kNoSoundLine, SDL_GetError());
+    tellUser(std::string(kNoSoundLine) + " (" + SDL_GetError() + ")", MessageKind::Notice);
     record_.noDevice();
     return;
   }
@@ -86,7 +88,7 @@ SdlAudioOutput::SdlAudioOutput(AudioSource& source, std::chrono::steady_clock::t
   // No changes allowed: SDL converts to whatever the device wants.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
   if (device_ == 0) {
-    std::fprintf(stderr, "%s (%s)\n", kNoSoundLine, SDL_GetError());
+    tellUser(std::string(kNoSoundLine) + " (" + SDL_GetError() + ")", MessageKind::Notice);
     record_.noDevice();
     return;
   }
@@ -104,7 +106,7 @@ void SdlAudioOutput::deviceRemoved(std::uint32_t device, std::uint64_t nowUs) {
   record_.closed();
   device_ = 0;
   framesPulled_ = framesDueAt(nowUs);
-  std::fprintf(stderr, "quill: the sound device is gone; the music goes on without sound\n");
+  tellUser("quill: the sound device is gone; the music goes on without sound", MessageKind::Notice);
 }
 
 void SdlAudioOutput::keepTime(std::uint64_t nowUs) {

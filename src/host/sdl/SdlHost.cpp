@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <iostream>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -26,6 +25,7 @@
 #include "host/sdl/SdlAudio.h"
 #include "host/sdl/SdlKeyMap.h"
 #include "host/sdl/SdlWindow.h"
+#include "host/cli/UserMessage.h"
 
 namespace quill {
 namespace {
@@ -547,7 +547,7 @@ void SdlHost::takeScreenshot() {
     showInTitle("saved " + saveScreenshot(screenshotFolder(), *screen_, nowUs()).string());
   } catch (const std::exception& error) {
     const std::string message = std::string("screenshot not saved: ") + error.what();
-    std::cerr << "quill: " << message << std::endl;
+    tellUser("quill: " + message, MessageKind::Notice);
     showInTitle(message);
   }
 }

@@ -5,12 +5,19 @@
 
 #include <png.h>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#endif
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace quill {
@@ -21,8 +28,26 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
+#ifdef _WIN32
+// Windows' C library takes wide names, and knows no "x": the new-file-only
+// open is O_EXCL's there too.
+std::FILE* openNamed(const std::filesystem::path& file, const char* mode) {
+  const std::string_view modeText(mode);
+  if (modeText.find('x') == std::string_view::npos) {
+    return _wfopen(file.c_str(), std::wstring(modeText.begin(), modeText.end()).c_str());
+  }
+  const int fd = _wopen(file.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return nullptr;
+  std::FILE* opened = _fdopen(fd, "wb");
+  if (!opened) _close(fd);
+  return opened;
+}
+#else
+std::FILE* openNamed(const std::filesystem::path& file, const char* mode) { return std::fopen(file.c_str(), mode); }
+#endif
+
 FileHandle openFile(const std::filesystem::path& file, const char* mode) {
-  FileHandle handle(std::fopen(file.c_str(), mode));
+  FileHandle handle(openNamed(file, mode));
   if (!handle) {
     const int error = errno;
     const std::string message = "cannot open " + file.string() + ": " + std::strerror(error);
