@@ -42,6 +42,7 @@
 #include "host/Host.h"
 #include "host/InputRecord.h"
 #include "host/PresentRecord.h"
+#include "host/ProgramClock.h"
 #include "host/SdlWindow.h"
 #include "host/Typematic.h"
 #include "host/VgaRenderer.h"
@@ -90,8 +91,19 @@ class SdlHost final : public Host {
   static constexpr int kTitleNoticeMs = 2000;
 
  private:
-  // Delivers the SDL events that have arrived and the typematic repeats due.
+  // Takes the SDL events that have arrived, and delivers those due on the
+  // program's clock and the typematic repeats due.
   void pumpEvents();
+  // The real clock: microseconds since attach.
+  std::uint64_t realUs() const;
+  // The program's clock moves on to timeUs: the input stamped by then is
+  // delivered, the repeats due and the sound mixed.
+  void advanceClockTo(std::uint64_t timeUs);
+  // Waits until the program's clock reaches deadlineUs (or, untilInput,
+  // input is delivered), presenting frames meanwhile.
+  void runClockTo(std::uint64_t deadlineUs, bool untilInput);
+  // The earliest the next frame may be shown; never while nothing is shown.
+  std::uint64_t frameSlotUs() const;
   // Has SDL read the window system's events, when any have come (and now
   // and then in any case).
   void pumpSdl();
@@ -151,6 +163,8 @@ class SdlHost final : public Host {
   bool eventsArrived_ = true;  // seen on the connection, not yet pumped
   std::unique_ptr<SdlAudioOutput> audio_;
   std::chrono::steady_clock::time_point start_;
+  // The program's clock and the input waiting for it.
+  std::unique_ptr<ProgramClock<SDL_Event>> clock_;
 
   MachineInput* input_ = nullptr;
   const VgaState* screen_ = nullptr;
