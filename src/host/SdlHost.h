@@ -1,7 +1,11 @@
 // The SDL host: the emulated PC in a real window, with the real keyboard,
 // mouse and sound card.
 //
-// Time is the steady clock since attach. Under X11 a wait is one sleep on the
+// Time is the program's clock (ProgramClock): it passes in waits only, never
+// ahead of the steady clock since attach, and input reaches the program when
+// it reaches the input's arrival; a wait whose pass can show only at the next
+// frame sleeps until then and runs the passes due in one wake-up. Under X11 a
+// wait is one sleep on the
 // X connection until events come, the next frame or the deadline (shortened
 // by the system's lateness, the few microseconds left spun); SDL is pumped
 // only when the connection has events. Elsewhere waits go through SDL, with a
