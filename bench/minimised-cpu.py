@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The menu with its window hidden (unmapped, as a minimised window is), beside a bare sleeper
 at the sound device's rate (quill_wake_bench --hz 43): CPU of one core and wake-ups a second.
-Run it under an X server of its own:
-    xvfb-run -a bench/minimised-cpu.py [--seconds S] [--rounds N] QUILL [QUILL...]
+With --state window or full, the menu in its window or in full screen (Alt+Enter) instead,
+the X server's CPU beside it. Run it under an X server of its own:
+    xvfb-run -a [-s "-screen 0 3840x2160x24"] bench/minimised-cpu.py [--state hidden|window|full]
+        [--seconds S] [--rounds N] QUILL [QUILL...]
 Each round measures every QUILL in turn, then the sleeper; prints one JSON line a measure."""
 import argparse, glob, json, os, statistics, subprocess, sys, time
 
@@ -19,6 +21,18 @@ def thread_times(pid):
     return cpu, wakes
 
 
+def x_server_pid():
+    display = os.environ.get("DISPLAY", "")
+    for cmdline in glob.glob("/proc/[0-9]*/cmdline"):
+        try:
+            words = open(cmdline, "rb").read().split(b"\0")
+        except OSError:
+            continue
+        if words and os.path.basename(words[0]) in (b"Xvfb", b"Xorg") and display.encode() in words:
+            return int(cmdline.split("/")[2])
+    return None
+
+
 def window_of(pid):
     for _ in range(200):
         found = subprocess.run(["xdotool", "search", "--pid", str(pid), "--name", "QUILL"],
@@ -29,7 +43,7 @@ def window_of(pid):
     raise SystemExit("no window")
 
 
-def measure_quill(quill, seconds):
+def measure_quill(quill, seconds, state):
     env = dict(os.environ, SDL_AUDIODRIVER="dummy")
     process = subprocess.Popen([quill], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
@@ -37,13 +51,25 @@ def measure_quill(quill, seconds):
         time.sleep(6)  # the title's pauses
         subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "n", "Return"], check=True)
         time.sleep(3)  # the music starts, the menu shows
-        subprocess.run(["xdotool", "windowunmap", "--sync", window], check=True)
+        if state == "hidden":
+            subprocess.run(["xdotool", "windowunmap", "--sync", window], check=True)
+        elif state == "full":
+            subprocess.run(["xdotool", "key", "alt+Return"], check=True)
         time.sleep(1)
+        server = x_server_pid() if state != "hidden" else None
+        x0 = thread_times(server)[0] if server else 0
         cpu0, wakes0, t0 = *thread_times(process.pid), time.monotonic()
         time.sleep(seconds)
         cpu1, wakes1, t1 = *thread_times(process.pid), time.monotonic()
-        return {"program": quill, "cpu_pct": 100 * (cpu1 - cpu0) / 1e9 / (t1 - t0),
-                "wakeups_per_s": (wakes1 - wakes0) / (t1 - t0)}
+        x1 = thread_times(server)[0] if server else 0
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", window], capture_output=True, text=True).stdout
+        result = {"program": quill, "state": state, "cpu_pct": 100 * (cpu1 - cpu0) / 1e9 / (t1 - t0),
+                  "wakeups_per_s": (wakes1 - wakes0) / (t1 - t0),
+                  "geometry": geometry.split("Geometry:")[-1].strip()}
+        if server:
+            result["x_server_cpu_pct"] = 100 * (x1 - x0) / 1e9 / (t1 - t0)
+            result["cpu_pct"] += result["x_server_cpu_pct"]  # the figure: quill + X server
+        return result
     finally:
         process.kill()
         process.wait()
@@ -53,13 +79,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--state", choices=["hidden", "window", "full"], default="hidden")
     parser.add_argument("quills", nargs="+")
     args = parser.parse_args()
     sleeper = os.path.join(os.path.dirname(os.path.abspath(args.quills[0])), "..", "bench", "quill_wake_bench")
     results = {}
     for _ in range(args.rounds):
         for quill in args.quills:
-            result = measure_quill(quill, args.seconds)
+            result = measure_quill(quill, args.seconds, args.state)
             print(json.dumps(result), flush=True)
             results.setdefault(quill, []).append(result["cpu_pct"])
         bare = json.loads(subprocess.run([sleeper, "--hz", "43", "--seconds", str(args.seconds)],
