@@ -7,7 +7,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
-#include <sys/socket.h>
 #endif
 
 #include <algorithm>
@@ -29,13 +28,10 @@ constexpr int kDriverWidth = 640;
 constexpr int kDriverHeight = 200;
 constexpr int kMinimumWindowWidth = 320;
 constexpr int kMinimumWindowHeight = 240;
-// Changed rectangles of up to kMostBytesInRequests bytes in all go to the X
-// server in the requests, which take no round trip, in bands of at most
-// kMostBytesInRequest each (the menu's arrow at 4K is some 150 KB); more (a
-// fade, a new page) are cheaper through the shared memory and SDL's round
-// trip after it.
+// Changed rectangles of up to this many bytes in all go to the X server in
+// the requests, which take no round trip; more (a fade, a new page) are
+// cheaper through the shared memory and SDL's round trip after it.
 constexpr int kMostBytesInRequest = 128 * 1024;
-constexpr int kMostBytesInRequests = 1024 * 1024;
 
 // Device nodes through which a graphics card is reached on Linux.
 constexpr const char* kGpuDevices[] = {"/dev/dri", "/dev/nvidiactl"};
@@ -105,11 +101,7 @@ class SurfaceSender {
     display_ = info.info.x11.display;
     window_ = info.info.x11.window;
     gc_ = XCreateGC(display_, window_, 0, nullptr);
-    roomInSocket_ = widenSocketBuffer(ConnectionNumber(display_));
   }
-  // How many bytes of requests the connection takes without the sender
-  // waiting for the X server to read them.
-  int roomInSocket() const { return roomInSocket_; }
   ~SurfaceSender() {
     dropImage();
     if (gc_) XFreeGC(display_, gc_);
@@ -117,17 +109,13 @@ class SurfaceSender {
   SurfaceSender(const SurfaceSender&) = delete;
   SurfaceSender& operator=(const SurfaceSender&) = delete;
 
-  // A request a band of each rectangle, of at most bandBytes each, then one
-  // flush. False when it cannot: not on X11, or a surface unlike the window's.
-  bool send(SDL_Surface* surface, const std::vector<SDL_Rect>& rects, int bandBytes) {
+  // One request a rectangle, then one flush. False when it cannot: not on
+  // X11, or a surface unlike the window's.
+  bool send(SDL_Surface* surface, const std::vector<SDL_Rect>& rects) {
     if (!gc_ || !imageOf(surface)) return false;
     for (const SDL_Rect& rect : rects) {
-      const int bandRows = std::max(1, bandBytes / std::max(1, rect.w * 4));
-      for (int y = rect.y; y < rect.y + rect.h; y += bandRows) {
-        const int rows = std::min(bandRows, rect.y + rect.h - y);
-        XPutImage(display_, window_, gc_, image_, rect.x, y, rect.x, y, static_cast<unsigned>(rect.w),
-                  static_cast<unsigned>(rows));
-      }
+      XPutImage(display_, window_, gc_, image_, rect.x, rect.y, rect.x, rect.y, static_cast<unsigned>(rect.w),
+                static_cast<unsigned>(rect.h));
     }
     XFlush(display_);
     return true;
@@ -159,21 +147,9 @@ class SurfaceSender {
     image_ = nullptr;
   }
 
-  // Asks for a socket buffer that holds a large frame's requests (the
-  // system may give less); what it holds, less room for other requests.
-  static int widenSocketBuffer(int fd) {
-    int bytes = kMostBytesInRequests * 2;
-    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
-    socklen_t length = sizeof bytes;
-    if (getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, &length) != 0) return kMostBytesInRequest;
-    // Linux reports twice what it counts against the buffer.
-    return std::max(kMostBytesInRequest, bytes / 2 - 16 * 1024);
-  }
-
   Display* display_ = nullptr;
   ::Window window_ = 0;
   GC gc_ = nullptr;
-  int roomInSocket_ = kMostBytesInRequest;
   XImage* image_ = nullptr;
   void* imagePixels_ = nullptr;
 };
@@ -181,8 +157,7 @@ class SurfaceSender {
 class SurfaceSender {
  public:
   explicit SurfaceSender(SDL_Window*) {}
-  bool send(SDL_Surface*, const std::vector<SDL_Rect>&, int) { return false; }
-  int roomInSocket() const { return 0; }
+  bool send(SDL_Surface*, const std::vector<SDL_Rect>&) { return false; }
 };
 #endif
 
@@ -380,10 +355,7 @@ bool SdlWindow::showOnSurface(const RgbImage& picture, const std::vector<PixelRe
 void SdlWindow::sendFromSurface(SDL_Surface* surface, const std::vector<SDL_Rect>& rects) {
   long long bytes = 0;
   for (const SDL_Rect& rect : rects) bytes += static_cast<long long>(rect.w) * rect.h * 4;
-  if (sender_ && bytes <= std::min(kMostBytesInRequests, sender_->roomInSocket()) &&
-      sender_->send(surface, rects, kMostBytesInRequest)) {
-    return;
-  }
+  if (bytes <= kMostBytesInRequest && sender_ && sender_->send(surface, rects)) return;
   SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 void SdlWindow::toggleFullScreen() {

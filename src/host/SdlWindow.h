@@ -11,10 +11,9 @@
 // picture. Without one the host scales on the processor (SharpScaler) only
 // the parts of the picture that changed, into the window's own pixels (X
 // shared memory), and sends only those parts to the desktop, all in one
-// update: parts up to a megabyte in the requests themselves (in bands of
-// 128 KiB), which need no answer from the X server, larger ones through the
-// shared memory, which SDL follows with a round trip so as not to draw into
-// pixels the server is still reading.
+// update: small parts in the requests themselves, which need no answer from
+// the X server, large ones through the shared memory, which SDL follows with
+// a round trip so as not to draw into pixels the server is still reading.
 #pragma once
 
 #include <memory>
