@@ -74,6 +74,10 @@ class ProgramClock {
     clockUs_ = std::max(clockUs_, timeUs);
   }
 
+  // The host delivered input of its own making (a typematic repeat) now: the
+  // waits keep to their deadlines after it as after input that arrived.
+  void inputDelivered() { lastInputUs_ = clockUs_; }
+
   // The next step of a wait for deadlineUs at realUs. dueUs: the next thing
   // the host itself must do on the program's clock (a frame, a typematic
   // repeat); frameSlotUs: the earliest the next frame may be shown, kClockNever

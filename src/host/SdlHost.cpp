@@ -510,6 +510,7 @@ void SdlHost::deliverRepeatsDue() {
        dueUs = typematic_.nextRepeatUs()) {
     deliverKey(typematic_.repeatingKey(), true);
     typematic_.repeatDelivered();
+    clock_->inputDelivered();
   }
 }
 

@@ -128,13 +128,19 @@ TEST(ProgramClock, InputWaitsForItsStampAndKeepsTheWaitsOnTimeAfterIt) {
   EXPECT_TRUE(step.sleep);
   EXPECT_EQ(step.untilUs, 22'000u);
   EXPECT_TRUE(step.onTime);
-  // Later it sleeps to the next frame, or to the host's own next event.
+  // So after the host's own input (a typematic repeat).
   clock.advanceTo(60'000, deliver);
+  clock.inputDelivered();
   step = clock.next(70'000, kClockNever, 60'000, 75'000);
-  EXPECT_EQ(step.untilUs, 75'000u);
+  EXPECT_EQ(step.untilUs, 70'000u);
+  EXPECT_TRUE(step.onTime);
+  // Later it sleeps to the next frame, or to the host's own next event.
+  clock.advanceTo(110'000, deliver);
+  step = clock.next(120'000, kClockNever, 110'000, 125'000);
+  EXPECT_EQ(step.untilUs, 125'000u);
   EXPECT_FALSE(step.onTime);
-  step = clock.next(70'000, 72'000, 60'000, 75'000);
-  EXPECT_EQ(step.untilUs, 72'000u);
+  step = clock.next(120'000, 122'000, 110'000, 125'000);
+  EXPECT_EQ(step.untilUs, 122'000u);
 }
 
 }  // namespace
