@@ -37,6 +37,11 @@ class ProgramClock {
   // With nothing shown, how often the waits wake at least: the passes'
   // calls to the sound driver are at most this late.
   static constexpr std::uint64_t kUnseenWakeUs = 250'000;
+  // The furthest the clock falls behind the real one while frames are shown
+  // (kUnseenWakeUs more while none are): passes slower than their waits
+  // (a slow machine) take the clock along rather than fall ever further
+  // behind, as a real PC's waits begin late after a slow pass.
+  static constexpr std::uint64_t kMostLagUs = 30'000;
 
   // What a wait does next: move the clock to a time the real clock has
   // passed, or sleep until the real clock reaches untilUs.
@@ -83,6 +88,8 @@ class ProgramClock {
   // repeat); frameSlotUs: the earliest the next frame may be shown, kClockNever
   // when nothing is shown.
   Step next(std::uint64_t deadlineUs, std::uint64_t dueUs, std::uint64_t realUs, std::uint64_t frameSlotUs) const {
+    const std::uint64_t mostLagUs = frameSlotUs == kClockNever ? kMostLagUs + kUnseenWakeUs : kMostLagUs;
+    if (realUs > clockUs_ + mostLagUs) return {false, realUs - mostLagUs, false};
     const std::uint64_t stepUs = std::min({deadlineUs, dueUs, nextArrivalUs()});
     if (stepUs <= realUs) return {false, stepUs, false};
     if (stepUs != deadlineUs || !mayRunLate()) return {true, stepUs, stepUs == deadlineUs};

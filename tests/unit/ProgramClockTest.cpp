@@ -16,18 +16,20 @@ namespace {
 
 constexpr std::uint64_t kPassUs = 10'000;
 constexpr std::uint64_t kFrameUs = 14'286;
-constexpr std::uint64_t kPassCostUs = 40;  // real time a pass takes
+constexpr std::uint64_t kPassCostUs = 40;  // real time a pass takes, but where a test says
 
 struct PassesRun {
   std::vector<std::vector<int>> inputsSeen;  // by pass: the inputs delivered before it
   std::map<std::uint64_t, int> frames;       // a frame's time on the program's clock: the pass it shows
   int wakeUps = 0;
+  std::uint64_t mostLagUs = 0;  // of the program's clock behind the real one, as a pass begins
 };
 
 // Inputs arrive at their real times; a sleep ends early when one does, as a
 // sleep on the window system's connection. Frames go out at most one every
 // kFrameUs, each as its wait begins when it falls due within that wait.
-PassesRun runPasses(bool batching, const std::vector<std::uint64_t>& inputUs, int passes, bool shown) {
+PassesRun runPasses(bool batching, const std::vector<std::uint64_t>& inputUs, int passes, bool shown,
+                    std::uint64_t passCostUs = kPassCostUs) {
   ProgramClock<int> clock(batching);
   PassesRun run;
   std::uint64_t realUs = 0;
@@ -42,8 +44,9 @@ PassesRun runPasses(bool batching, const std::vector<std::uint64_t>& inputUs, in
   };
   for (int pass = 0; pass < passes; ++pass) {
     run.inputsSeen.push_back(delivered);
+    run.mostLagUs = std::max(run.mostLagUs, realUs - clock.nowUs());
     screen = pass;
-    realUs += kPassCostUs;
+    realUs += passCostUs;
     const std::uint64_t deadlineUs = clock.nowUs() + kPassUs;
     for (;;) {
       seeArrivals();
@@ -100,6 +103,21 @@ TEST(ProgramClock, WithoutInputAWaitWakesAtTheNextFrameOrWithNothingShownSeldom)
   EXPECT_LE(batched.wakeUps, 2'000'000 / static_cast<int>(kFrameUs) + 1);
   const PassesRun unseen = runPasses(true, {}, 200, false);
   EXPECT_LE(unseen.wakeUps, 2'000'000 / static_cast<int>(ProgramClock<int>::kUnseenWakeUs) + 1);
+}
+
+TEST(ProgramClock, PassesSlowerThanTheirWaitsTakeTheClockAlong) {
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "shown" : "minimised");
+    const std::uint64_t mostLagUs =
+        ProgramClock<int>::kMostLagUs + (shown ? 0 : ProgramClock<int>::kUnseenWakeUs);
+    // 15 ms passes with 10 ms waits, a key every 100 ms: no key waits for
+    // more than the clock's greatest lag before a pass sees it.
+    std::vector<std::uint64_t> inputUs;
+    for (std::uint64_t t = 50'000; t < 3'000'000; t += 100'000) inputUs.push_back(t);
+    const PassesRun run = runPasses(true, inputUs, 200, shown, 15'000);
+    EXPECT_LE(run.mostLagUs, mostLagUs + 15'000);
+    EXPECT_GE(run.inputsSeen.back().size(), inputUs.size() - (mostLagUs + 15'000) / 100'000 - 1);
+  }
 }
 
 TEST(ProgramClock, InputWaitsForItsStampAndKeepsTheWaitsOnTimeAfterIt) {
