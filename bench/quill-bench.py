@@ -405,9 +405,11 @@ class SessionRun:
                  if e["down"] and e["scan"] == scan and e["extended"] == extended), None))
             read = self.s.wait_op(f"the {name} key read", "readKeyCode")
             drawn_us = self.s.trace.entries[drawn_at(read)]["t"] * 1000
+            # The present record and the trace share the program's clock, which stands
+            # still between waits: a frame shown as the pass's wait begins has its time.
             shown_from = self.s.wait("the present after the key", lambda: next(
                 (i for i in range(shown_from, len(self.s.presents.entries))
-                 if self.s.presents.entries[i]["t"] > drawn_us), None))
+                 if self.s.presents.entries[i]["t"] >= drawn_us), None))
             latencies.append((self.s.presents.entries[shown_from]["clock"] - received["clock"]) / 1000)
             # The next press at a random point of the program's pass and of the frame.
             time.sleep(chance.uniform(0.0, 0.03))

@@ -9,13 +9,17 @@
 #include <unistd.h>
 #endif
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <map>
 #include <thread>
 
 #include "support/TempFolder.h"
@@ -233,6 +237,36 @@ std::vector<std::string> readLines(const fs::path& file) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// The program the runs start: QUILL_SCENARIO_REPLAY names another build's
+// quill-replay (bench/compare-builds.sh runs these tests on two builds).
+std::string replayExecutable() {
+  const char* other = std::getenv("QUILL_SCENARIO_REPLAY");
+  return other && *other ? other : QUILL_REPLAY_EXECUTABLE;
+}
+
+// With QUILL_SCENARIO_KEEP set, a run's folder is kept there rather than
+// removed, named by its test, its script and arguments, and its place among
+// the runs of the same ones, so that two builds' runs can be compared.
+std::string keptFolderName(std::string_view scriptText, const std::vector<std::string>& arguments) {
+  std::uint64_t hash = 1469598103934665603ULL;
+  auto add = [&hash](std::string_view bytes) {
+    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    hash = (hash ^ 0xFF) * 1099511628211ULL;
+  };
+  add(scriptText);
+  for (const std::string& argument : arguments) add(argument);
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "suite-setup";
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  static std::map<std::string, int> seen;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  const std::string key = name + "-" + hex;
+  return key + "-" + std::to_string(seen[key]++);
 }
 
 fs::path makeRunFolder() { return test::makeTempFolder("quill-scenario-"); }
@@ -501,11 +535,19 @@ std::string readErrorOutput(const fs::path& file) {
 ReplayRun::ReplayRun(ReplayRun&& other) noexcept
     : folder_(std::move(other.folder_)),
       exitStatus_(other.exitStatus_),
-      errorOutput_(std::move(other.errorOutput_)) {
+      errorOutput_(std::move(other.errorOutput_)),
+      keptName_(std::move(other.keptName_)) {
   other.folder_.clear();
 }
 
 ReplayRun::~ReplayRun() {
+  const char* keep = std::getenv("QUILL_SCENARIO_KEEP");
+  if (!folder_.empty() && keep && *keep && !keptName_.empty()) {
+    std::error_code ignored;
+    fs::create_directories(keep, ignored);
+    fs::remove_all(fs::path(keep) / keptName_, ignored);
+    fs::rename(folder_, fs::path(keep) / keptName_, ignored);
+  }
   if (!folder_.empty()) {
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
@@ -532,8 +574,9 @@ ReplayRun runReplay(std::string_view scriptText, const std::vector<std::string>&
 
 ReplayRun runReplayCommand(std::string_view scriptText, const std::vector<std::string>& arguments) {
   ReplayRun run(makeRunFolder());
+  run.keptName_ = keptFolderName(scriptText, arguments);
   writeFile(run.folder() / "script.txt", scriptText);
-  std::vector<std::string> argv = {QUILL_REPLAY_EXECUTABLE};
+  std::vector<std::string> argv = {replayExecutable()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   const fs::path errorFile = run.folder() / "stderr.txt";
   run.exitStatus_ = *waitProgram(startProgram(run.folder(), argv, errorFile));
@@ -544,8 +587,9 @@ ReplayRun runReplayCommand(std::string_view scriptText, const std::vector<std::s
 ReplayRun runReplayKilledWhen(std::string_view scriptText, const std::vector<std::string>& arguments,
                               const std::function<bool(const std::filesystem::path&)>& ready) {
   ReplayRun run(makeRunFolder());
+  run.keptName_ = keptFolderName(scriptText, arguments) + "-killed";
   writeFile(run.folder() / "script.txt", scriptText);
-  std::vector<std::string> argv = {QUILL_REPLAY_EXECUTABLE, "script.txt", "--out", "out"};
+  std::vector<std::string> argv = {replayExecutable(), "script.txt", "--out", "out"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   const fs::path errorFile = run.folder() / "stderr.txt";
   const Program child = startProgram(run.folder(), argv, errorFile);

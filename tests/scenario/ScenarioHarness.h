@@ -94,6 +94,7 @@ class ReplayRun {
   std::filesystem::path folder_;
   int exitStatus_ = -1;
   std::string errorOutput_;
+  std::string keptName_;  // where QUILL_SCENARIO_KEEP keeps the folder
 };
 
 // Writes the script to a fresh folder as script.txt, runs

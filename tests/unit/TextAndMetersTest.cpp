@@ -2,6 +2,7 @@
 // drawn into the mode 13h frame buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,60 @@ TEST(LevelMeter, OnlyChannelsOneToFourHaveAMeter) {
     EXPECT_EQ(changedPixels(pc), 0);
     for (int channel = 1; channel <= 4; ++channel) drawLevelMeter(pc, 30, channel);
     EXPECT_EQ(changedPixels(pc), 4 * 220);  // no two meters share a pixel
+  });
+}
+
+// Marks whose rows leave the screen: each pixel lands where its frame-buffer
+// offset (y * 320 + x) mod 65536 falls, or nowhere past 63999.
+TEST(LevelMeter, RowsOffTheScreenStoreWhereTheirOffsetWraps) {
+  struct Case {
+    std::int16_t level;
+    int channel;
+    int row, firstColumn, pixels;  // where some of the meter's pixels land, and how many
+    int colour;
+  };
+  // Level -477: mark at row 14, cleared rows from -5; row -5 of meter 1 is
+  // offset 63981.., row 199 from column 301. Meter 2's row -5 passes 63999.
+  // Level 96: mark at row 205, offset 109.., row 0 from column 109.
+  // Level 78: mark at row 199, the last row, drawn like any other.
+  for (const Case c : {Case{-477, 1, 199, 301, 11, 0}, Case{-477, 2, 199, 0, 0, 0}, Case{96, 1, 0, 109, 11, 57},
+                       Case{78, 3, 199, 145, 11, 51}}) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level << " channel " << c.channel);
+    onGraphicsScreen([&](Pc& pc) {
+      drawLevelMeter(pc, c.level, c.channel);
+      int lit = 0;
+      for (int x = 0; x < 320; ++x) lit += pixel(pc, x, c.row) == c.colour;
+      EXPECT_EQ(lit, c.pixels);
+      for (int x = c.firstColumn; x < c.firstColumn + c.pixels; ++x) EXPECT_EQ(pixel(pc, x, c.row), c.colour) << x;
+      EXPECT_TRUE(std::all_of(pc.frameBuffer() + kFrameBufferBytes, pc.frameBuffer() + 65536,
+                              [](std::uint8_t p) { return p == 0; }))
+          << "nothing stored past the frame buffer";
+    });
+  }
+}
+
+// Every level, drawn in turn on each meter, leaves the frame buffer as the
+// same meters drawn pixel by pixel through putPixel.
+TEST(LevelMeter, EveryLevelDrawsWhatPutPixelWouldStore) {
+  onGraphicsScreen([](Pc& pc) {
+    std::vector<std::uint8_t> expected(pc.frameBuffer(), pc.frameBuffer() + 65536);
+    auto put = [&expected](int x, int y, int colour) {
+      const auto offset = static_cast<std::uint16_t>(y * 320 + x);
+      if (offset < kFrameBufferBytes) expected[offset] = static_cast<std::uint8_t>(colour);
+    };
+    for (int level = -32768; level <= 32767; level += 1) {
+      const int channel = 1 + (level & 3);
+      const int markRow = 173 + level / 3;
+      for (int x = 50 * channel - 5; x <= 50 * channel + 5; ++x) {
+        put(x, markRow, 25 + level / 3);
+        for (int k = 1; k <= 19; ++k) put(x, markRow - k, 0);
+      }
+      drawLevelMeter(pc, static_cast<std::int16_t>(level), channel);
+      if (level % 61 == 0 || level < -32000 || (level > -700 && level < 200) || level > 32700) {
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), pc.frameBuffer())) << "after level " << level;
+      }
+    }
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), pc.frameBuffer()));
   });
 }
 

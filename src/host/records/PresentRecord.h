@@ -6,9 +6,10 @@
 //
 // and, when the host drew a notice of its own over the frame, "notice": "TEXT"
 // before the closing brace.
-// frame counts presents from 1; t is the host's clock (microseconds since the
-// program started, as a trace's "t" in milliseconds); clock is the steady
-// clock in microseconds, comparable across processes (CLOCK_MONOTONIC);
+// frame counts presents from 1; t is the frame's time on the program's clock
+// (microseconds since the program started, as a trace's "t" in milliseconds);
+// clock is the steady clock in microseconds when the present returned,
+// comparable across processes (CLOCK_MONOTONIC);
 // dacLevel is the sum of DAC registers 0..63, the ones the fades write (0
 // when they are black); screen is screenChecksum of the state presented.
 #pragma once

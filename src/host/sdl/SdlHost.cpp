@@ -120,6 +120,7 @@ SdlHost::SdlHost(std::filesystem::path dataFolder, const SdlHostOptions& options
     : files_(std::move(dataFolder)),
       title_(options.windowTitle),
       start_(std::chrono::steady_clock::now()),
+      clock_(std::make_unique<ProgramClock<SDL_Event>>()),
       volumePercent_(options.volumePercent),
       answerTyping_(options.soundAnswer) {
 #ifdef QUILL_HOST_X11
@@ -158,6 +159,7 @@ SdlHost::~SdlHost() {
 }
 
 void SdlHost::attach(MachineInput& input, const VgaState& screen, AudioSource& audio) {
+  clock_->restart();
   input_ = &input;
   screen_ = &screen;
   shown_ = std::make_unique<VgaState>();
@@ -175,71 +177,43 @@ void SdlHost::detach() {
   screen_ = nullptr;
 }
 
-std::uint64_t SdlHost::nowUs() { return microsecondsBetween(start_, std::chrono::steady_clock::now()); }
+std::uint64_t SdlHost::nowUs() { return clock_->nowUs(); }
+
+std::uint64_t SdlHost::realUs() const { return microsecondsBetween(start_, std::chrono::steady_clock::now()); }
 
 void SdlHost::showStartScreen() {
-  const std::uint64_t deadlineUs = nowUs() + kStartScreenTimeoutMs * kUsPerMs;
-  for (std::uint64_t now = nowUs(); now < deadlineUs; now = nowUs()) {
+  const std::uint64_t deadlineUs = realUs() + kStartScreenTimeoutMs * kUsPerMs;
+  for (std::uint64_t now = realUs(); now < deadlineUs; now = realUs()) {
     pumpEvents();
+    // The program has not started: its clock keeps to the real one.
+    advanceClockTo(realUs());
     if (windowExposed_ || windowClosed_) break;
     sleepUntil(deadlineUs, false);
   }
   redrawNeeded_ = true;
   presentFrame(nowUs());
+  advanceClockTo(realUs());
 }
 
 // --- Waits and polls ---
 
 // The program does not run while the host waits, so the screen cannot change
-// then: a wait presents what the program left and then only what the blink
-// changes.
+// then (but for the mouse pointer): a wait presents what the program left and
+// then only what the blink and the pointer change.
 void SdlHost::waitUntil(std::uint64_t deadlineUs) {
   emptyPolls_ = 0;
-  for (;;) {
-    pumpEvents();
-    const std::uint64_t now = nowUs();
-    if (now >= deadlineUs) return;
-    const FrameWanted frame = nextFrameWanted(now);
-    const std::uint64_t frameUs = frame.dueUs;
-    // A changed screen whose frame falls within the wait is shown at once:
-    // it cannot change before the deadline, so the frame would show the same,
-    // later and with a wake-up of its own.
-    if (now >= frameUs || (frame.screenChanged && frameUs < deadlineUs)) {
-      // A frame that would make the deadline late waits for the next wait,
-      // unless it is a whole frame late already.
-      const bool fits = now + presentCostUs_ + kSpinUs < deadlineUs;
-      const bool frameLate = now >= frameUs && now - frameUs >= kFrameIntervalUs;
-      if (fits || frameLate) {
-        presentFrame(now);
-        continue;
-      }
-    }
-    std::uint64_t wakeUs = std::min(deadlineUs, nextOwnEventUs());
-    if (frameUs > now) wakeUs = std::min(wakeUs, frameUs);
-    sleepUntil(wakeUs, wakeUs == deadlineUs);
-  }
+  runClockTo(deadlineUs, false);
 }
 
 void SdlHost::waitForInput() {
   emptyPolls_ = 0;
   if (typeAnswerKey()) return;
-  const std::uint64_t before = inputEventsDelivered_;
-  for (;;) {
-    pumpEvents();
-    if (inputEventsDelivered_ != before) return;
-    if (windowClosed_) {
-      // Nothing can come any more; the caller tests again after a frame.
-      waitUntil(nowUs() + kFrameIntervalUs);
-      return;
-    }
-    const std::uint64_t now = nowUs();
-    const std::uint64_t frameUs = nextFrameWanted(now).dueUs;
-    if (now >= frameUs) {
-      presentFrame(now);
-      continue;
-    }
-    sleepUntil(std::min(frameUs, nextOwnEventUs()), false);
+  if (windowClosed_ && !clock_->inputWaiting()) {
+    // Nothing can come any more; the caller tests again after a frame.
+    waitUntil(nowUs() + kFrameIntervalUs);
+    return;
   }
+  runClockTo(kNever, true);
 }
 
 void SdlHost::pumpInput() { pumpEvents(); }
@@ -256,16 +230,52 @@ void SdlHost::poll(bool foundInput) {
 }
 
 void SdlHost::yieldToFrameOrInput() {
+  runClockTo(nextWakeUs(), true);
+  presentIfDue();
+}
+
+// Each turn delivers what has come by the program's clock, shows a frame
+// that is due, and moves the clock on to the next thing due (the deadline,
+// input, a frame, a repeat) when the real clock has passed it, or sleeps.
+void SdlHost::runClockTo(std::uint64_t deadlineUs, bool untilInput) {
   const std::uint64_t before = inputEventsDelivered_;
   for (;;) {
     pumpEvents();
-    if (inputEventsDelivered_ != before) return;
-    if (nowUs() >= nextFrameUs_) {
-      presentIfDue();
-      return;
+    if (untilInput && inputEventsDelivered_ != before) return;
+    const std::uint64_t now = nowUs();
+    if (now >= deadlineUs) return;
+    const FrameWanted frame = nextFrameWanted(now);
+    const std::uint64_t frameUs = frame.dueUs;
+    const std::uint64_t realNow = realUs();
+    // A changed screen whose frame falls within the wait is shown at once:
+    // it cannot change before the deadline, so the frame would show the same,
+    // later and with a wake-up of its own.
+    if (now >= frameUs || (frame.screenChanged && frameUs < deadlineUs)) {
+      // A frame that would make the deadline late waits for the next wait,
+      // unless it is a whole frame late already.
+      const bool fits = deadlineUs <= realNow || realNow + presentCostUs_ + kSpinUs < deadlineUs;
+      const bool frameLate = now >= frameUs && now - frameUs >= kFrameIntervalUs;
+      if (fits || frameLate) {
+        presentFrame(now);
+        continue;
+      }
     }
-    sleepUntil(nextWakeUs(), false);
+    std::uint64_t dueUs = nextOwnEventUs();
+    if (frameUs > now) dueUs = std::min(dueUs, frameUs);
+    const ProgramClock<SDL_Event>::Step step = clock_->next(deadlineUs, dueUs, realNow, frameSlotUs());
+    if (!step.sleep) {
+      advanceClockTo(step.untilUs);
+      continue;
+    }
+    // Nothing is due before the real clock: the program's time reaches it.
+    advanceClockTo(realNow);
+    sleepUntil(step.untilUs, step.onTime);
   }
+}
+
+std::uint64_t SdlHost::frameSlotUs() const {
+  if (!screen_ || windowClosed_ || offScreen_) return kNever;
+  return nextFrameUs_;
 }
 
 std::uint64_t SdlHost::nextWakeUs() const { return std::min(nextFrameUs_, nextOwnEventUs()); }
@@ -282,7 +292,7 @@ SdlHost::FrameWanted SdlHost::nextFrameWanted(std::uint64_t timeUs) const {
 }
 
 void SdlHost::sleepUntil(std::uint64_t targetUs, bool onTime) {
-  const std::uint64_t now = nowUs();
+  const std::uint64_t now = realUs();
   if (now >= targetUs) return;
   const std::uint64_t remainingUs = targetUs - now;
   if (offScreen_ && !events_.usable()) {
@@ -293,7 +303,7 @@ void SdlHost::sleepUntil(std::uint64_t targetUs, bool onTime) {
   // With nobody watching, a deadline may end a little late rather than spin.
   const bool toTheMicrosecond = onTime && !offScreen_;
   if (toTheMicrosecond && remainingUs <= kSpinUs) {
-    while (nowUs() < targetUs) {
+    while (realUs() < targetUs) {
     }
     return;
   }
@@ -307,7 +317,7 @@ void SdlHost::sleepUntil(std::uint64_t targetUs, bool onTime) {
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
     if (events_.wait(sleepUs)) eventsArrived_ = true;
     // The sleep looked at the connection until now.
-    nextLookUs_ = nowUs() + kLookIntervalUs;
+    nextLookUs_ = realUs() + kLookIntervalUs;
     return;
   }
   // Through SDL, to the millisecond, with a spin for the rest of a deadline;
@@ -345,13 +355,15 @@ void SdlHost::present(std::uint64_t timeUs) {
   const std::vector<PixelRect> changed =
       drawChangedParts(*screen_, phase, *shown_, shownPhase_, redrawNeeded_, picture_, shownPicture_);
   if (!changed.empty()) {
+    const std::uint64_t startUs = realUs();
     const std::string& notice = noticeOverPicture();
     sendPicture(changed, notice);
     const auto shownAt = std::chrono::steady_clock::now();
     const std::uint64_t shownUs = microsecondsBetween(start_, shownAt);
-    record_.presented(shownUs, microsecondsBetween({}, shownAt), *screen_, notice);
+    // On the program's clock, as the trace: the frame's own time.
+    record_.presented(timeUs, microsecondsBetween({}, shownAt), *screen_, notice);
     // Slow to forget a slow frame: the cost varies from frame to frame.
-    presentCostUs_ = std::max(shownUs - timeUs, presentCostUs_ - presentCostUs_ / 8);
+    presentCostUs_ = std::max(shownUs - startUs, presentCostUs_ - presentCostUs_ / 8);
   }
   rememberShown(phase);
 }
@@ -388,7 +400,7 @@ void SdlHost::rememberShown(BlinkPhase phase) {
 void SdlHost::pumpSdl() {
   // The program polls many times a pass; the connection is looked at once a
   // millisecond at most, and before every sleep.
-  const std::uint64_t now = nowUs();
+  const std::uint64_t now = realUs();
   if (!eventsArrived_ && now >= nextLookUs_) {
     eventsArrived_ = events_.arrived();
     nextLookUs_ = now + kLookIntervalUs;
@@ -404,17 +416,27 @@ bool SdlHost::takeEvent(SDL_Event& event) {
 }
 
 void SdlHost::pumpEvents() {
-  const std::uint64_t now = nowUs();
+  const std::uint64_t now = realUs();
   // Without the X connection to say when events come, SDL is pumped at most
   // every kOffScreenPumpUs while nobody watches.
   if (!offScreen_ || events_.usable() || now - lastPumpUs_ >= kOffScreenPumpUs) {
     lastPumpUs_ = now;
     pumpSdl();
     SDL_Event event;
-    while (takeEvent(event)) handleEvent(event);
+    while (takeEvent(event)) clock_->arrived(now, event);
   }
-  deliverRepeatsDue();
+  advanceClockTo(nowUs());
   restoreTitleWhenDue();
+}
+
+void SdlHost::advanceClockTo(std::uint64_t timeUs) {
+  clock_->advanceTo(timeUs, [this](const SDL_Event& event) {
+    deliverRepeatsDue();
+    handleEvent(event);
+  });
+  deliverRepeatsDue();
+  // The sound is mixed as the program's time passes, so that the channel
+  // levels a pass reads are those of its own time.
   if (audio_) audio_->keepTime(nowUs());
 }
 
@@ -538,6 +560,7 @@ void SdlHost::deliverRepeatsDue() {
        dueUs = typematic_.nextRepeatUs()) {
     deliverKey(typematic_.repeatingKey(), true);
     typematic_.repeatDelivered();
+    clock_->inputDelivered();
   }
 }
 
@@ -633,6 +656,7 @@ void SdlHost::programEnded(int /*status*/) {
   }
   redrawNeeded_ = true;
   for (;;) {
+    clock_->advanceTo(realUs(), [](const SDL_Event&) {});
     presentIfDue();
     pumpSdl();
     SDL_Event event;
@@ -640,7 +664,7 @@ void SdlHost::programEnded(int /*status*/) {
       if (endsLastScreen(event)) return;
     }
     restoreTitleWhenDue();
-    const std::uint64_t now = nowUs();
+    const std::uint64_t now = realUs();
     const std::uint64_t wakeUs = std::min(nextFrameWanted(now).dueUs, titleBackUs_.value_or(kNever));
     if (wakeUs > now) sleepUntil(wakeUs, false);
   }

@@ -1,7 +1,11 @@
 // The SDL host: the emulated PC in a real window, with the real keyboard,
 // mouse and sound card.
 //
-// Time is the steady clock since attach. Under X11 a wait is one sleep on the
+// Time is the program's clock (ProgramClock): it passes in waits only, never
+// ahead of the steady clock since attach, and input reaches the program when
+// it reaches the input's arrival; a wait whose pass can show only at the next
+// frame sleeps until then and runs the passes due in one wake-up. Under X11 a
+// wait is one sleep on the
 // X connection until events come, the next frame or the deadline (shortened
 // by the system's lateness, the few microseconds left spun); SDL is pumped
 // only when the connection has events. Elsewhere waits go through SDL, with a
@@ -45,6 +49,7 @@
 #include "host/Host.h"
 #include "host/records/InputRecord.h"
 #include "host/records/PresentRecord.h"
+#include "host/present/ProgramClock.h"
 #include "host/present/SoundAnswer.h"
 #include "host/sdl/SdlWindow.h"
 #include "host/present/Typematic.h"
@@ -100,8 +105,19 @@ class SdlHost final : public Host {
   static constexpr const char* kEndedNotice = "the magazine has ended: press a key or close the window";
 
  private:
-  // Delivers the SDL events that have arrived and the typematic repeats due.
+  // Takes the SDL events that have arrived, and delivers those due on the
+  // program's clock and the typematic repeats due.
   void pumpEvents();
+  // The real clock: microseconds since attach.
+  std::uint64_t realUs() const;
+  // The program's clock moves on to timeUs: the input stamped by then is
+  // delivered, the repeats due and the sound mixed.
+  void advanceClockTo(std::uint64_t timeUs);
+  // Waits until the program's clock reaches deadlineUs (or, untilInput,
+  // input is delivered), presenting frames meanwhile.
+  void runClockTo(std::uint64_t deadlineUs, bool untilInput);
+  // The earliest the next frame may be shown; never while nothing is shown.
+  std::uint64_t frameSlotUs() const;
   // Has SDL read the window system's events, when any have come (and now
   // and then in any case).
   void pumpSdl();
@@ -174,6 +190,8 @@ class SdlHost final : public Host {
   bool eventsArrived_ = true;  // seen on the connection, not yet pumped
   std::unique_ptr<SdlAudioOutput> audio_;
   std::chrono::steady_clock::time_point start_;
+  // The program's clock and the input waiting for it.
+  std::unique_ptr<ProgramClock<SDL_Event>> clock_;
 
   MachineInput* input_ = nullptr;
   const VgaState* screen_ = nullptr;
