@@ -67,6 +67,7 @@ def header_constant(path, name):
 
 
 FADE_STEPS = header_constant("src/display/Palette.h", "kFadeSteps")
+FADE_MS = FADE_STEPS * header_constant("src/display/Palette.h", "kFadeStepMs")
 
 
 def section_kinds():
@@ -668,7 +669,7 @@ GOALS = {  # figure: (goal text, test of the median)
     "start_ms": ("<= 100 ms", lambda v: v <= 100),
     "keys.menu.median": ("<= 15 ms", lambda v: v <= 15), "keys.page.median": ("<= 15 ms", lambda v: v <= 15),
     "keys.menu.p99": ("<= 25 ms", lambda v: v <= 25), "keys.page.p99": ("<= 25 ms", lambda v: v <= 25),
-    "fade_ms": ("520-530 ms", lambda v: 520 <= v <= 530),
+    "fade_ms": (f"{FADE_MS}-{FADE_MS + 10} ms", lambda v: FADE_MS <= v <= FADE_MS + 10),
     "farewell.music_fade_ms": ("2600 ms", None),
     "audio.idle.underruns": ("none", lambda v: v == 0), "audio.busy.underruns": ("none", lambda v: v == 0),
     "runner.tour_speed": (">= 100x", lambda v: v >= 100),
