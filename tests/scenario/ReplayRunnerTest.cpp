@@ -100,8 +100,9 @@ TEST(ReplayRunner, ScriptsThatCannotBeReadOrAreTooLargeExit64) {
 TEST(ReplayRunner, MessagesQuoteAtMost60CharactersOfTheOffendingText) {
   const std::string junk = std::string(100'000, 'j') + "\x1B[2J";
 #ifdef _WIN32
-  // A Windows command line holds at most 32767 characters.
-  const std::string junkArgument = junk.substr(junk.size() - 30'000);
+  // A Windows command line holds at most 32767 characters, the program's path and the other
+  // arguments included.
+  const std::string junkArgument = junk.substr(junk.size() - 20'000);
 #else
   const std::string& junkArgument = junk;
 #endif

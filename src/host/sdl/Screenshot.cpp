@@ -183,7 +183,7 @@ unsigned long highestScreenshotNumber(const std::filesystem::path& folder) {
 
 std::filesystem::path screenshotFolder() {
 #ifdef _WIN32
-  return windowsPicturesFolder() / "QUILL";
+  return windowsPicturesFolder();  // Pictures\QUILL
 #else
   std::error_code error;
   if (std::optional<std::filesystem::path> pictures = xdgPicturesFolder();

@@ -94,8 +94,10 @@ bool hasScreen(const char* driver) {
 
 // SDL tries its Wayland driver when X11 does not answer, and libwayland then
 // prints its own complaint when there is no compositor's folder: without
-// one (no XDG_RUNTIME_DIR, no socket in it) only X11 is asked for.
+// one (no XDG_RUNTIME_DIR, no socket in it) only X11 is asked for. Elsewhere
+// (Windows) SDL has one driver of the system's own.
 void leaveOutAbsentWayland() {
+#ifdef QUILL_HOST_X11
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   if (asked && *asked) return;
   const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
@@ -105,6 +107,7 @@ void leaveOutAbsentWayland() {
       runtime && *runtime &&
       std::filesystem::exists(std::filesystem::path(runtime) / (display && *display ? display : "wayland-0"), error);
   if (!compositor) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+#endif
 }
 
 bool isAltEnter(const SDL_KeyboardEvent& key) {
