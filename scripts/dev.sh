@@ -14,7 +14,7 @@ packages=(
   console-data tecnoballz-data
   xvfb xauth xdotool libx11-dev tidy
   python3 ffmpeg stress-ng
-  emscripten chromium dpkg-dev nodejs
+  emscripten chromium firefox-esr dpkg-dev nodejs
 )
 # npm comes with some builds of node; Debian's own is a package of its own.
 command -v npm >/dev/null || packages+=(npm)
@@ -76,13 +76,13 @@ web_libxmp() {
 web() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build build -j "$jobs" --target quill_crunch quill_textpack quill_romfont_gen quill_palette \
-    quill_picture quill_articles quill_fontpack quill_listing quill_drvpack quill_modcompose
+    quill_picture quill_articles quill_fontpack quill_listing quill_drvpack quill_modcompose quill_icon
   web_libxmp
   PKG_CONFIG_LIBDIR="$PWD/build-web/libxmp/lib/pkgconfig" \
     emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel -DQUILL_NATIVE_BUILD="$PWD/build" \
       -DCMAKE_FIND_ROOT_PATH="$PWD/build-web/libxmp"
   cmake --build build-web -j "$jobs"
-  ls -l build-web/index.html build-web/quill-page.js build-web/quill-sound.js build-web/quill.js \
+  ls -l build-web/quill.html build-web/index.html build-web/quill-page.js build-web/quill-sound.js build-web/quill.js \
     build-web/quill.wasm build-web/QUILLDAT.DAT build-web/Music.mod
 }
 

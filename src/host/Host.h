@@ -103,6 +103,9 @@ class Host {
   // the poll found anything. The virtual host charges a fixed cost per poll;
   // the SDL host yields when a loop keeps finding nothing.
   virtual void poll(bool foundInput) = 0;
+  // The program has just read the mouse's position and buttons (INT 33h
+  // function 3): a host that latches quick presses may let them go now.
+  virtual void mouseRead() {}
 
   virtual HostFiles& files() = 0;
 

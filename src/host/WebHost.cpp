@@ -283,7 +283,7 @@ void WebHost::deliver(const PageEvent& event) {
       input_->mouseMoved(event.x, event.y);
       break;
     case PageEvent::Kind::Buttons:
-      input_->mouseButtons(event.buttons);
+      deliverButtons(event.buttons);
       break;
     case PageEvent::Kind::Break:
       // Ctrl held around Pause, as the keyboard sends Ctrl-Break.
@@ -294,6 +294,28 @@ void WebHost::deliver(const PageEvent& event) {
       break;
   }
   ++inputEventsDelivered_;
+}
+
+void WebHost::deliverButtons(std::uint8_t buttons) {
+  const bool released = (buttonsShown_ & ~buttons) != 0;
+  if (released && pressUnread_) {
+    // Held for the program until it has read the press; buttons pressed meanwhile show at once.
+    buttonsAfterRead_ = buttons;
+    buttons |= buttonsShown_;
+  } else {
+    buttonsAfterRead_.reset();
+  }
+  if ((buttons & ~buttonsShown_) != 0) pressUnread_ = true;
+  buttonsShown_ = buttons;
+  input_->mouseButtons(buttons);
+}
+
+void WebHost::mouseRead() {
+  pressUnread_ = false;
+  if (!buttonsAfterRead_ || !input_) return;
+  buttonsShown_ = *buttonsAfterRead_;
+  buttonsAfterRead_.reset();
+  input_->mouseButtons(buttonsShown_);
 }
 
 void WebHost::deliverKey(PcKey key, bool down) {

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "host/DataFolder.h"
@@ -55,6 +56,7 @@ class WebHost final : public Host {
   void waitForInput() override;
   void pumpInput() override;
   void poll(bool foundInput) override;
+  void mouseRead() override;
   HostFiles& files() override { return files_; }
   void programEnded(int status) override;
 
@@ -84,6 +86,7 @@ class WebHost final : public Host {
   void deliver(const PageEvent& event);
   void deliverKey(PcKey key, bool down);
   void deliverRepeatsDue();
+  void deliverButtons(std::uint8_t buttons);
   // Sleeps until targetUs, kLongestSleepUs at most.
   void sleepUntil(std::uint64_t targetUs);
   std::uint64_t nextRepeatOr(std::uint64_t timeUs) const;
@@ -104,6 +107,11 @@ class WebHost final : public Host {
   std::vector<PcKey> heldKeys_;
   bool swallowEnterRelease_ = false;  // the Enter of Alt+Enter
   std::uint64_t inputEventsDelivered_ = 0;
+  // A press the program has not read yet keeps the buttons held for it until its next read of
+  // the mouse, however quick the tap; the buttons to report after that read.
+  std::uint8_t buttonsShown_ = 0;
+  bool pressUnread_ = false;
+  std::optional<std::uint8_t> buttonsAfterRead_;
   int emptyPolls_ = 0;
 
   std::uint64_t nextFrameUs_ = 0;

@@ -179,7 +179,10 @@ void Pc::mouseCall(std::uint16_t& ax, std::uint16_t& bx, std::uint16_t& cx, std:
   const bool read = ax == 3;
   if (read) host_.pumpInput();
   const bool changed = mouse_.call(registers);
-  if (read) host_.poll(changed);
+  if (read) {
+    host_.mouseRead();
+    host_.poll(changed);
+  }
   ax = registers.ax;
   bx = registers.bx;
   cx = registers.cx;
