@@ -97,6 +97,7 @@ var Module = (function () {
   });
   document.getElementById('break').addEventListener('mouseup', (event) => event.target.blur());
 
+  let part = null;  // the ImageData the last part was put through
   const sound = startSoundOnFirstInput();
   const touch = touchInput();
 
@@ -104,9 +105,11 @@ var Module = (function () {
     canvasWidth: () => canvas.width,
     canvasHeight: () => canvas.height,
     // Puts the part x, y, w, h of the view (width x height RGBA pixels in the module's memory) into
-    // the canvas; only that part is copied.
+    // the canvas; only that part is copied, through an ImageData kept while the parts keep their
+    // size. (An ImageData over the whole view in the module's memory, put with a dirty rectangle,
+    // copies nothing here but costs Chromium more: it handles the whole image each time.)
     showPixels(pixels, width, height, x, y, w, h) {
-      const part = new ImageData(w, h);
+      if (!part || part.width !== w || part.height !== h) part = new ImageData(w, h);
       const view = Module.HEAPU8;
       for (let row = 0; row < h; ++row) {
         const from = pixels + ((y + row) * width + x) * 4;

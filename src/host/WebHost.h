@@ -11,7 +11,9 @@
 // at most at the VGA's frame rate and only when the picture changes: the part
 // that changed is drawn, scaled sharp to the canvas's own pixels and put into
 // the canvas. Alt+Enter toggles full screen; the page's Break button sends
-// Ctrl-Break, as the keyboard would. After the program's end the last screen
+// Ctrl-Break, as the keyboard would. A press of a mouse button is held for the
+// program until it has read the mouse, so that a tap quicker than its reads
+// (a touch screen's, which the page turns into a click) is seen once. After the program's end the last screen
 // stays and the page says how to start again.
 //
 // The page (apps/quill-web/quill-page.js) provides the canvas #screen, the

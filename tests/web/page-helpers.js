@@ -9,11 +9,19 @@ function pageHelpers(referenceUrls) {
   const references = {};
   const canvas = document.getElementById('screen');
 
-  const screen = canvas.getContext('2d');
+  // A copy of the canvas is read, not the canvas itself, which a browser may then move off the
+  // GPU (and the page's cost with it).
+  const copy = document.createElement('canvas');
+  const copyContext = copy.getContext('2d', { willReadFrequently: true });
   // The canvas brought back to the picture's size, each pixel taken from the middle of its
   // enlarged block (as every engine has it: their own scaling samples differently).
   function canvasPixels(width, height) {
-    const full = screen.getImageData(0, 0, canvas.width, canvas.height);
+    if (copy.width !== canvas.width || copy.height !== canvas.height) {
+      copy.width = canvas.width;
+      copy.height = canvas.height;
+    }
+    copyContext.drawImage(canvas, 0, 0);
+    const full = copyContext.getImageData(0, 0, canvas.width, canvas.height);
     const pixels = new ImageData(width, height);
     for (let y = 0; y < height; ++y) {
       const row = Math.floor((y + 0.5) * canvas.height / height) * canvas.width;
