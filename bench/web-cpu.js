@@ -212,7 +212,6 @@ function floorFiles() {
     fs.writeFileSync(path.join(dir, name), text);
     files[name] = path.join(dir, name);
   }
-  files['reference/menu.png'] = path.resolve(__dirname, '..', 'content', 'menu.png');
   return { dir, files };
 }
 
@@ -250,22 +249,24 @@ async function measureFloor(origin, name, options) {
 }
 
 async function measureMagazine(origin, options) {
-  // The canvas 960 x 720, as the native edition's window in bench/idle-cpu.sh.
-  const chromium = await launchChromium({ width: 960, height: 760 });
+  // The canvas 960 x 720 (between the page's title line and its bar), as the native edition's window in
+  // bench/idle-cpu.sh.
+  const chromium = await launchChromium({ width: 960, height: 790 });
   try {
     const page = (await chromium.browser.pages())[0];
     const errors = [];
     page.on('pageerror', (error) => errors.push(error.message));
     await page.goto(`${origin}/index.html${options.trace ? '?trace' : ''}`);
-    await page.evaluate(pageHelpers);
+    const menuPng = fs.readFileSync(path.resolve(__dirname, '..', 'content', 'menu.png')).toString('base64');
+    await page.evaluate(pageHelpers, { menu: `data:image/png;base64,${menuPng}` });
     const waitFor = (fn, ...args) => page.waitForFunction(fn, { timeout: kWaitMs, polling: 100 }, ...args);
     // The title is up: the host listens to the keys. N and Enter are typed ahead of the
     // question, which reads them from the keyboard's buffer as it comes.
     await waitFor(() => quillCheck.litFraction() > 0.05);
     await page.keyboard.press('KeyN', { delay: 30 });
     await page.keyboard.press('Enter', { delay: 30 });
-    await waitFor(() => quillCheck.matchWith('/reference/menu.png') > 0.97 && window.quillSound && quillSound.played > 0);
-    const state = () => page.evaluate(() => ({ menu: quillCheck.matchWith('/reference/menu.png'),
+    await waitFor(() => quillCheck.matchWith('menu') > 0.97 && window.quillSound && quillSound.played > 0);
+    const state = () => page.evaluate(() => ({ menu: quillCheck.matchWith('menu'),
                                                underruns: window.quillSound.underruns,
                                                played: window.quillSound.played,
                                                traced: (window.quillTrace || []).length }));
@@ -279,7 +280,7 @@ async function measureMagazine(origin, options) {
     };
     const menu = await measure(chromium, options, checkThen(true));
     await page.keyboard.press('Enter', { delay: 30 });
-    await waitFor(() => quillCheck.matchWith('/reference/menu.png') < 0.5);
+    await waitFor(() => quillCheck.matchWith('menu') < 0.5);
     at = await state();
     const articlePage = await measure(chromium, options, checkThen(false));
     if (errors.length) throw new Error(`the page failed: ${errors.join('; ')}`);

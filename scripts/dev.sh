@@ -27,7 +27,7 @@ web_packages=(emscripten nodejs dpkg-dev python3)
 # xdotool of the window tests, tidy, ffmpeg, the browser, the package's checks.
 test_packages=(
   libgtest-dev libbenchmark-dev tecnoballz-data
-  xvfb xauth xdotool tidy ffmpeg stress-ng chromium
+  xvfb xauth xdotool tidy ffmpeg stress-ng chromium firefox-esr
   lintian appstream desktop-file-utils
 )
 packages=("${run_packages[@]}")
@@ -89,13 +89,13 @@ web_libxmp() {
 web() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
   cmake --build build -j "$jobs" --target quill_crunch quill_textpack quill_romfont_gen quill_palette \
-    quill_picture quill_articles quill_sectiontable quill_fontpack quill_listing quill_drvpack quill_modcompose
+    quill_picture quill_articles quill_sectiontable quill_fontpack quill_listing quill_drvpack quill_modcompose quill_icon
   web_libxmp
   PKG_CONFIG_LIBDIR="$PWD/build-web/libxmp/lib/pkgconfig" \
     emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel -DQUILL_NATIVE_BUILD="$PWD/build" \
       -DCMAKE_FIND_ROOT_PATH="$PWD/build-web/libxmp"
   cmake --build build-web -j "$jobs"
-  ls -l build-web/index.html build-web/quill-page.js build-web/quill-sound.js build-web/quill.js \
+  ls -l build-web/quill.html build-web/index.html build-web/quill-page.js build-web/quill-sound.js build-web/quill.js \
     build-web/quill.wasm build-web/QUILLDAT.DAT build-web/Music.mod
 }
 

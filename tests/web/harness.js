@@ -1,6 +1,6 @@
 // What the browser test and the page's CPU benchmark share: a static server of the web build
-// folder on a free port of localhost, and headless Chromium with a fresh profile, kept off the
-// network.
+// folder on a free port of localhost, and headless Chromium or Firefox with a fresh profile, kept
+// off the network.
 'use strict';
 
 const fs = require('node:fs');
@@ -51,4 +51,23 @@ async function launchChromium(viewport = { width: 1440, height: 1120 }) {
   };
 }
 
-module.exports = { serve, launchChromium };
+function firefoxPath() {
+  const candidates = [process.env.FIREFOX, '/usr/bin/firefox-esr', '/usr/bin/firefox'].filter(Boolean);
+  const found = candidates.find((file) => fs.existsSync(file));
+  if (!found) throw new Error('no firefox found (set FIREFOX)');
+  return found;
+}
+
+// Headless Firefox over WebDriver BiDi, with a profile of puppeteer's making. Its sound goes to
+// a mock device: without a sound server, a real one takes the browser down as a context starts.
+async function launchFirefox(viewport = { width: 1440, height: 1120 }) {
+  const browser = await puppeteer.launch({
+    browser: 'firefox', executablePath: firefoxPath(), headless: true, defaultViewport: viewport,
+    extraPrefsFirefox: { 'media.cubeb.force_mock_context': true },
+  });
+  return { browser, close: () => browser.close() };
+}
+
+const launchers = { chromium: launchChromium, firefox: launchFirefox };
+
+module.exports = { serve, launchChromium, launchFirefox, launchers };

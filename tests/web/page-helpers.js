@@ -1,32 +1,46 @@
-// Checks of the page's canvas, run inside the page (page.evaluate(pageHelpers) defines
-// window.quillCheck). Pictures are compared at the middles of their pixels, which the sharp
-// scale shows in their own colour.
+// Checks of the page's canvas, run inside the page (page.evaluate(pageHelpers, references)
+// defines window.quillCheck; references names the pictures compared with, as data: addresses, so
+// that a page opened from a file can load them too). Pictures are compared at the middles of
+// their pixels, which the sharp scale shows in their own colour.
 'use strict';
 
-function pageHelpers() {
+function pageHelpers(referenceUrls) {
   const kTolerance = 8;
   const references = {};
   const canvas = document.getElementById('screen');
 
-  const small = document.createElement('canvas');
-  const smallContext = small.getContext('2d', { willReadFrequently: true });
+  // A copy of the canvas is read, not the canvas itself, which a browser may then move off the
+  // GPU (and the page's cost with it).
+  const copy = document.createElement('canvas');
+  const copyContext = copy.getContext('2d', { willReadFrequently: true });
   // The canvas brought back to the picture's size, each pixel taken from the middle of its
-  // enlarged block (no smoothing): cheap enough to look often without starving the page.
+  // enlarged block (as every engine has it: their own scaling samples differently).
   function canvasPixels(width, height) {
-    small.width = width;
-    small.height = height;
-    smallContext.imageSmoothingEnabled = false;
-    smallContext.drawImage(canvas, 0, 0, width, height);
-    return smallContext.getImageData(0, 0, width, height);
+    if (copy.width !== canvas.width || copy.height !== canvas.height) {
+      copy.width = canvas.width;
+      copy.height = canvas.height;
+    }
+    copyContext.drawImage(canvas, 0, 0);
+    const full = copyContext.getImageData(0, 0, canvas.width, canvas.height);
+    const pixels = new ImageData(width, height);
+    for (let y = 0; y < height; ++y) {
+      const row = Math.floor((y + 0.5) * canvas.height / height) * canvas.width;
+      for (let x = 0; x < width; ++x) {
+        const from = (row + Math.floor((x + 0.5) * canvas.width / width)) * 4;
+        pixels.data.set(full.data.subarray(from, from + 4), (y * width + x) * 4);
+      }
+    }
+    return pixels;
   }
   function shown(pixels, x, y) {
     const i = (y * pixels.width + x) * 4;
     return [pixels.data[i], pixels.data[i + 1], pixels.data[i + 2]];
   }
-  // The reference picture's pixels, or null while it loads.
-  function reference(url) {
-    if (!(url in references)) {
-      references[url] = null;
+  // The named reference picture's pixels, or null while it loads.
+  function reference(name) {
+    const url = referenceUrls[name];
+    if (!(name in references)) {
+      references[name] = null;
       const image = new Image();
       image.onload = () => {
         const c = document.createElement('canvas');
@@ -34,18 +48,18 @@ function pageHelpers() {
         c.height = image.height;
         const context = c.getContext('2d');
         context.drawImage(image, 0, 0);
-        references[url] = context.getImageData(0, 0, image.width, image.height);
+        references[name] = context.getImageData(0, 0, image.width, image.height);
       };
       image.src = url;
     }
-    return references[url];
+    return references[name];
   }
   const close = (a, b) => Math.abs(a[0] - b[0]) <= kTolerance && Math.abs(a[1] - b[1]) <= kTolerance &&
                           Math.abs(a[2] - b[2]) <= kTolerance;
   const lit = (rgb) => rgb[0] + rgb[1] + rgb[2] > 24;
   // Of the reference's lit pixels in the box (whole picture by default), the share the canvas shows alike.
-  function match(url, box) {
-    const ref = reference(url);
+  function match(name, box) {
+    const ref = reference(name);
     if (!ref) return 0;
     const pixels = canvasPixels(ref.width, ref.height);
     const b = box || { x: 0, y: 0, width: ref.width, height: ref.height };
@@ -63,8 +77,8 @@ function pageHelpers() {
     return litCount ? same / litCount : 0;
   }
   // Of the reference's black pixels in the box, the share the canvas shows lit: what is drawn over it.
-  function drawnOver(url, box) {
-    const ref = reference(url);
+  function drawnOver(name, box) {
+    const ref = reference(name);
     if (!ref) return 0;
     const pixels = canvasPixels(ref.width, ref.height);
     let black = 0;
@@ -90,9 +104,9 @@ function pageHelpers() {
   }
   let lastMask = null;
   window.quillCheck = {
-    matchWith: (url) => match(url),
+    matchWith: (name) => match(name),
     // The arrow (32 x 22, over the black left of the buttons) stands at button k's row.
-    arrowAt: (k) => drawnOver('/reference/menu.png', { x: 124, y: 1 + 20 * (k - 1), width: 54, height: 22 }) > 0.08,
+    arrowAt: (k) => drawnOver('menu', { x: 124, y: 1 + 20 * (k - 1), width: 54, height: 22 }) > 0.08,
     // The meters' marks stand elsewhere than at the last look.
     metersMove() {
       const mask = meterMask();

@@ -11,7 +11,10 @@
 // at most at the VGA's frame rate and only when the picture changes: the part
 // that changed is drawn, scaled sharp to the canvas's own pixels and put into
 // the canvas. Alt+Enter toggles full screen; the page's Break button sends
-// Ctrl-Break, as the keyboard would. After the program's end the last screen
+// Ctrl-Break, as the keyboard would. A tap quicker than the program's reads of
+// the mouse (a touch screen's, which the page turns into a click) is seen as the
+// mouse driver sees every quick press: held for its next read. After the
+// program's end the last screen
 // stays and the page says how to start again.
 //
 // The page (apps/quill-web/quill-page.js) provides the canvas #screen, the
