@@ -38,9 +38,18 @@ function replay(script, ...options) {
   return run.status;
 }
 
+// The folders the test makes, removed when it ends, however it ends.
+const madeFolders = [];
+function tempFolder(prefix) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  madeFolders.push(folder);
+  return folder;
+}
+process.on('exit', () => { for (const folder of madeFolders) fs.rmSync(folder, { recursive: true, force: true }); });
+
 // quill-replay's trace for the same inputs.
 function nativeTrace() {
-  const out = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-web-native-'));
+  const out = tempFolder('quill-web-native-');
   assert.equal(replay('startup-farewell.replay', '--out', out), 0);
   return fs.readFileSync(path.join(out, 'trace.jsonl'), 'utf8').trim().split('\n');
 }
@@ -166,7 +175,7 @@ async function visitWithBreak(browser, origin) {
 }
 
 function nativeTraceWithoutMusic() {
-  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-web-nomusic-'));
+  const data = tempFolder('quill-web-nomusic-');
   fs.copyFileSync(path.join(webDir, 'QUILLDAT.DAT'), path.join(data, 'QUILLDAT.DAT'));
   const out = path.join(data, 'out');
   const status = replay('startup-farewell.replay', '--out', out, '--data', data);
@@ -277,7 +286,7 @@ async function main() {
     assert.ok(fs.existsSync(path.join(webDir, file)), `no ${file} in ${webDir}: the web build failed or was not made (scripts/dev.sh web)`);
   }
   const native = nativeTrace();
-  const reference = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-web-reference-'));
+  const reference = tempFolder('quill-web-reference-');
   const breakStatus = replay('title.replay', '--out', reference, '--no-trace');
   assert.ok(fs.existsSync(path.join(reference, 'title.png')), 'quill-replay snapped the title');
   const references = { title: dataUrl(path.join(reference, 'title.png')), menu: dataUrl(path.join(contentDir, 'menu.png')) };
