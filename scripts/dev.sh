@@ -59,9 +59,17 @@ install_missing_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# Only the magazine and its tools: without the tests, which need packages of their own.
+# A new build folder is configured without the tests, which need packages of their own; one
+# that `test` configured keeps them, so that its tests are never left stale.
+configure_native() {
+  local testing=()
+  [ -f build/CMakeCache.txt ] || testing=(-DBUILD_TESTING=OFF)
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${testing[@]}"
+}
+
+# Only the magazine and its tools.
 build_to_run() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+  configure_native
   cmake --build build -j "$jobs" --target quill quill-replay quill-export
 }
 
@@ -87,7 +95,7 @@ web_libxmp() {
 
 # The browser edition: the native build's tools make the content, emscripten compiles the rest.
 web() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+  configure_native
   cmake --build build -j "$jobs" --target quill_crunch quill_textpack quill_romfont_gen quill_palette \
     quill_picture quill_articles quill_sectiontable quill_fontpack quill_listing quill_drvpack quill_modcompose quill_icon
   web_libxmp

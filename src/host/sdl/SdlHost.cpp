@@ -204,12 +204,12 @@ void SdlHost::showStartScreen() {
 // then (but for the mouse pointer): a wait presents what the program left and
 // then only what the blink and the pointer change.
 void SdlHost::waitUntil(std::uint64_t deadlineUs) {
-  emptyPolls_ = 0;
+  emptyPolls_.programWaited();
   runClockTo(deadlineUs, false);
 }
 
 void SdlHost::waitForInput() {
-  emptyPolls_ = 0;
+  emptyPolls_.programWaited();
   if (typeAnswerKey()) return;
   if (windowClosed_ && !clock_->inputWaiting()) {
     // Nothing can come any more; the caller tests again after a frame.
@@ -222,10 +222,7 @@ void SdlHost::waitForInput() {
 void SdlHost::pumpInput() { pumpEvents(); }
 
 void SdlHost::poll(bool foundInput) {
-  if (foundInput) {
-    emptyPolls_ = 0;
-  } else if (++emptyPolls_ >= kEmptyPollsBeforeYield) {
-    emptyPolls_ = 0;
+  if (emptyPolls_.yieldAfter(foundInput)) {
     yieldToFrameOrInput();
     return;
   }

@@ -17,7 +17,7 @@
 // cannot change while the program waits); a frame that would make a wait's
 // deadline late is left to a later wait, up to a frame. A program that keeps polling
 // without finding anything sleeps until the next frame or input event every
-// kEmptyPollsBeforeYield polls. The keyboard's own typematic repeat replaces
+// EmptyPolls::kBeforeYield polls. The keyboard's own typematic repeat replaces
 // the host's key repeat; Alt+Enter toggles full screen; F12 saves a
 // screenshot (never seen by the PC), the window's title saying for
 // kTitleNoticeMs where it went or why it could not be saved (in full
@@ -49,6 +49,7 @@
 #include "host/Host.h"
 #include "host/records/InputRecord.h"
 #include "host/records/PresentRecord.h"
+#include "host/present/PollingRules.h"
 #include "host/present/ProgramClock.h"
 #include "host/present/SoundAnswer.h"
 #include "host/sdl/SdlWindow.h"
@@ -73,10 +74,6 @@ struct SdlHostOptions {
 
 class SdlHost final : public Host {
  public:
-  // Polls in a row that find nothing before the host sleeps until the next
-  // frame or input event.
-  static constexpr int kEmptyPollsBeforeYield = 12;
-
   // Opens the window (throws std::runtime_error when SDL's video cannot start:
   // no display).
   explicit SdlHost(std::filesystem::path dataFolder, const SdlHostOptions& options = {});
@@ -205,7 +202,7 @@ class SdlHost final : public Host {
   int lastMouseY_ = -1;
   std::uint8_t mouseButtons_ = 0;
   std::uint64_t inputEventsDelivered_ = 0;
-  int emptyPolls_ = 0;
+  EmptyPolls emptyPolls_;
   bool windowClosed_ = false;
   bool windowExposed_ = false;
   bool offScreen_ = false;  // minimised or hidden: nothing to present

@@ -24,8 +24,6 @@ namespace {
 // A PC monitor's picture is 4:3 whatever the mode's pixel count.
 constexpr int kAspectWidth = 4;
 constexpr int kAspectHeight = 3;
-constexpr int kDriverWidth = 640;
-constexpr int kDriverHeight = 200;
 constexpr int kMinimumWindowWidth = 320;
 constexpr int kMinimumWindowHeight = 240;
 // Changed rectangles of up to this many bytes in all go to the X server in
@@ -201,10 +199,7 @@ ViewRect letterboxedView(int outputWidth, int outputHeight) {
 }
 
 DriverPosition driverPositionAt(double outputX, double outputY, ViewRect view) {
-  if (view.width <= 0 || view.height <= 0) return {};
-  const int x = static_cast<int>(std::floor((outputX - view.x) * kDriverWidth / view.width));
-  const int y = static_cast<int>(std::floor((outputY - view.y) * kDriverHeight / view.height));
-  return {std::clamp(x, 0, kDriverWidth - 1), std::clamp(y, 0, kDriverHeight - 1)};
+  return driverPositionIn(outputX - view.x, outputY - view.y, view.width, view.height);
 }
 
 WindowEvents::WindowEvents(SDL_Window* window) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "host/present/PollingRules.h"
 #include "host/present/SharpScaler.h"
 #include "host/present/VgaRenderer.h"
 
@@ -44,13 +45,6 @@ struct ViewRect {
 
 // The largest 4:3 rectangle centred in an output of this size.
 ViewRect letterboxedView(int outputWidth, int outputHeight);
-
-// A position in the mouse driver's virtual screen (x 0..639, y 0..199).
-struct DriverPosition {
-  int x = 0;
-  int y = 0;
-  friend bool operator==(const DriverPosition&, const DriverPosition&) = default;
-};
 
 // The driver position under a point of the output (in output pixels) when the
 // screen is shown in `view`; points outside the view go to the nearest edge.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "host/PcKeys.h"
+#include "host/present/PollingRules.h"
 #include "host/present/ScreenChanges.h"
 #include "host/web/WebAudio.h"
 #include "host/web/WebKeyMap.h"
@@ -23,10 +24,6 @@ constexpr const char* kCanvas = "#screen";
 constexpr const char* kBreakButton = "#break";
 // The canvas's pixels are bytes R, G, B, A in memory.
 constexpr ChannelShifts kCanvasChannels{0, 8, 16, 0xFF000000u};
-// The mouse driver's virtual screen.
-constexpr int kDriverWidth = 640;
-constexpr int kDriverHeight = 200;
-
 // The page's side (quill-page.js).
 EM_JS(int, pageCanvasWidth, (), { return Module.quillPage.canvasWidth(); });
 EM_JS(int, pageCanvasHeight, (), { return Module.quillPage.canvasHeight(); });
@@ -35,10 +32,6 @@ EM_JS(void, pageShowPixels, (const std::uint32_t* pixels, int width, int height,
 EM_JS(void, pageToggleFullScreen, (), { Module.quillPage.toggleFullScreen(); });
 EM_JS(void, pageProgramEnded, (int status), { Module.quillPage.programEnded(status); });
 
-int driverUnits(double cssPosition, double cssSize, int units) {
-  if (cssSize <= 0) return 0;
-  return std::clamp(static_cast<int>(std::floor(cssPosition * units / cssSize)), 0, units - 1);
-}
 
 }  // namespace
 
@@ -92,7 +85,7 @@ void WebHost::showStartScreen() {
 // --- Waits and polls ---
 
 void WebHost::waitUntil(std::uint64_t deadlineUs) {
-  emptyPolls_ = 0;
+  emptyPolls_.programWaited();
   for (;;) {
     pumpEvents();
     const std::uint64_t now = nowUs();
@@ -107,7 +100,7 @@ void WebHost::waitUntil(std::uint64_t deadlineUs) {
 }
 
 void WebHost::waitForInput() {
-  emptyPolls_ = 0;
+  emptyPolls_.programWaited();
   const std::uint64_t before = inputEventsDelivered_;
   for (;;) {
     pumpEvents();
@@ -125,11 +118,8 @@ void WebHost::waitForInput() {
 void WebHost::pumpInput() { pumpEvents(); }
 
 void WebHost::poll(bool foundInput) {
-  if (foundInput) {
-    emptyPolls_ = 0;
-  } else if (++emptyPolls_ >= kEmptyPollsBeforeYield) {
+  if (emptyPolls_.yieldAfter(foundInput)) {
     // Sleeps until the next frame; input that comes meanwhile waits that long.
-    emptyPolls_ = 0;
     if (nowUs() < nextFrameUs_) sleepUntil(nextRepeatOr(nextFrameUs_));
     pumpEvents();
   }
@@ -231,8 +221,9 @@ int WebHost::onMouse(int eventType, const EmscriptenMouseEvent* event, void* hos
   double cssHeight = 0;
   emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
   PageEvent moved{PageEvent::Kind::Mouse, {}};
-  moved.x = driverUnits(event->targetX, cssWidth, kDriverWidth);
-  moved.y = driverUnits(event->targetY, cssHeight, kDriverHeight);
+  const DriverPosition position = driverPositionIn(event->targetX, event->targetY, cssWidth, cssHeight);
+  moved.x = position.x;
+  moved.y = position.y;
   self.queued_.push_back(moved);
   if (eventType != EMSCRIPTEN_EVENT_MOUSEMOVE) {
     // event->buttons: bit 0 the primary (left) button, bit 1 the secondary (right).

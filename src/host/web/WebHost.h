@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "host/present/DataFolder.h"
+#include "host/present/PollingRules.h"
 #include "host/Host.h"
 #include "host/present/SharpScaler.h"
 #include "host/present/Typematic.h"
@@ -41,8 +42,6 @@ class WebAudioOutput;
 
 class WebHost final : public Host {
  public:
-  // Polls in a row that find nothing before the host sleeps until the next frame.
-  static constexpr int kEmptyPollsBeforeYield = 12;
   static constexpr std::uint64_t kLongestSleepUs = 50'000;
 
   // Listens to the page's events from now on.
@@ -107,7 +106,7 @@ class WebHost final : public Host {
   std::vector<PcKey> heldKeys_;
   bool swallowEnterRelease_ = false;  // the Enter of Alt+Enter
   std::uint64_t inputEventsDelivered_ = 0;
-  int emptyPolls_ = 0;
+  EmptyPolls emptyPolls_;
 
   std::uint64_t nextFrameUs_ = 0;
   RgbImage picture_;
