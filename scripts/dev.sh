@@ -5,16 +5,17 @@
 #   scripts/dev.sh web    build the browser edition into build-web/
 #   scripts/dev.sh serve  build it and serve it on http://localhost:8000/ (PORT=... for another)
 #   scripts/dev.sh setup [PACKAGE...]   only install what the build needs, and the packages named
+#   scripts/dev.sh libxmp [TOOLCHAIN]   only build the patched libxmp (native by default), print its folder
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev
+  libsdl2-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev
   console-data tecnoballz-data
   xvfb xauth xdotool libx11-dev tidy
   python3 ffmpeg stress-ng
-  emscripten chromium dpkg-dev nodejs
+  emscripten chromium dpkg-dev nodejs patch
 )
 # npm comes with some builds of node; Debian's own is a package of its own.
 command -v npm >/dev/null || packages+=(npm)
@@ -37,6 +38,12 @@ install_missing_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# What every build needs: the packages, then libxmp for the host.
+setup_machine() {
+  install_missing_packages
+  libxmp_build native
+}
+
 build() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build build -j "$jobs"
@@ -45,31 +52,56 @@ build() {
 # Debian's emscripten runs its JavaScript tools with the system's node modules.
 export NODE_PATH=/usr/share/nodejs
 
-# libxmp for WebAssembly, from Debian's source package of the libxmp the native build links, so
-# that the browser plays what the desktop plays. The source line is given to apt for this step
-# only (its own lists and cache in build-web/apt): the machine's apt set-up is not changed.
-web_libxmp() {
-  local prefix=build-web/libxmp
-  [ -f "$prefix/lib/libxmp.a" ] && return 0
-  local version codename uri apt_dir
-  version="$(dpkg-query -W -f='${Version}' libxmp-dev)"
+# libxmp, built from Debian's source package (the version below) with every patch of
+# patches/libxmp applied, as a static library for one toolchain, into build-deps/libxmp/TOOLCHAIN:
+#   native   the host's gcc (the window, the runner, the tests, the Debian package)
+#   web      emscripten (the browser edition)
+#   windows  mingw-w64 (the Windows edition)
+#   fuzz     clang instrumented for libFuzzer, AddressSanitizer and UBSan (scripts/fuzz.sh)
+# The source is fetched once into build-deps/libxmp/source with the source line given to apt
+# for this step only (its own lists and cache): the machine's apt set-up is not changed. A
+# toolchain's build is redone when the patches change.
+libxmp_version=4.5.0-2
+libxmp_build() {
+  local toolchain=$1 prefix="$PWD/build-deps/libxmp/$1"
+  local stamp
+  stamp="$libxmp_version $(cat patches/libxmp/*.patch | sha256sum | cut -c1-16)"
+  [ -f "$prefix/lib/libxmp.a" ] && [ "$(cat "$prefix/stamp" 2>/dev/null)" = "$stamp" ] && return 0
+  local configure=(./configure --prefix="$prefix" --disable-shared --enable-static)
+  case "$toolchain" in
+    native) configure+=(CFLAGS="-O2 -g") ;;
+    web) configure=(emconfigure "${configure[@]}" --host=wasm32-unknown-emscripten CFLAGS=-Os) ;;
+    windows) configure+=(--host=x86_64-w64-mingw32 CFLAGS="-O2") ;;
+    # Left shifts of negative samples are everywhere in its mixer and do what gcc and clang
+    # define them to do; everything else UBSan reports stops the fuzzer.
+    fuzz) configure+=(CC=clang CFLAGS="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=shift-base -fno-sanitize-recover=undefined") ;;
+    *) echo "dev.sh: no libxmp toolchain $toolchain (native, web, windows, fuzz)" >&2; return 64 ;;
+  esac
+  libxmp_source
+  local work
+  work="$(mktemp -d)"
+  cp -r build-deps/libxmp/source/libxmp-"${libxmp_version%-*}" "$work/libxmp"
+  for patch in patches/libxmp/*.patch; do patch -s -d "$work/libxmp" -p1 <"$patch"; done
+  rm -rf "$prefix"
+  (cd "$work/libxmp" && "${configure[@]}" >configure.log && make -j "$jobs" >make.log && make install >/dev/null) ||
+    { tail -n 30 "$work"/libxmp/*.log >&2; rm -rf "$work"; return 1; }
+  rm -rf "$work"
+  echo "$stamp" >"$prefix/stamp"
+}
+
+libxmp_source() {
+  local source=build-deps/libxmp/source
+  [ -d "$source/libxmp-${libxmp_version%-*}" ] && return 0
+  local codename uri apt_dir="$PWD/$source/apt"
   codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
   uri="$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' 2>/dev/null | grep -m1 -v security || true)"
-  apt_dir="$PWD/build-web/apt"
-  rm -rf "$apt_dir" build-web/libxmp-source
-  mkdir -p "$apt_dir/lists/partial" "$apt_dir/parts" "$apt_dir/cache/archives/partial" build-web/libxmp-source
+  rm -rf "$source"
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/parts" "$apt_dir/cache/archives/partial"
   echo "deb-src ${uri:-http://deb.debian.org/debian/} $codename main" >"$apt_dir/sources.list"
   local apt=(apt-get -q -o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
              -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
   "${apt[@]}" update
-  (cd build-web/libxmp-source && "${apt[@]}" source "libxmp=$version")
-  local source
-  source="$(find build-web/libxmp-source -mindepth 1 -maxdepth 1 -type d -name 'libxmp-*' | head -n1)"
-  (cd "$source" &&
-    emconfigure ./configure --host=wasm32-unknown-emscripten --prefix="$PWD/../../libxmp" \
-      --disable-shared --enable-static CFLAGS=-Os &&
-    emmake make -j "$jobs" &&
-    emmake make install)
+  (cd "$source" && "${apt[@]}" source "libxmp=$libxmp_version")
 }
 
 # The browser edition: the native build's tools make the content, emscripten compiles the rest.
@@ -77,10 +109,9 @@ web() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build build -j "$jobs" --target quill_crunch quill_textpack quill_romfont_gen quill_palette \
     quill_picture quill_articles quill_fontpack quill_listing quill_drvpack quill_modcompose
-  web_libxmp
-  PKG_CONFIG_LIBDIR="$PWD/build-web/libxmp/lib/pkgconfig" \
-    emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel -DQUILL_NATIVE_BUILD="$PWD/build" \
-      -DCMAKE_FIND_ROOT_PATH="$PWD/build-web/libxmp"
+  libxmp_build web
+  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel -DQUILL_NATIVE_BUILD="$PWD/build" \
+    -DQUILL_LIBXMP_PREFIX="$PWD/build-deps/libxmp/web"
   cmake --build build-web -j "$jobs"
   ls -l build-web/index.html build-web/quill-page.js build-web/quill-sound.js build-web/quill.js \
     build-web/quill.wasm build-web/QUILLDAT.DAT build-web/Music.mod
@@ -88,26 +119,31 @@ web() {
 
 case "${1:-}" in
   run)
-    install_missing_packages
+    setup_machine
     build
     exec build/apps/quill
     ;;
   setup)
     packages+=("${@:2}")
+    setup_machine
+    ;;
+  libxmp)
     install_missing_packages
+    libxmp_build "${2:-native}"
+    echo "$PWD/build-deps/libxmp/${2:-native}"
     ;;
   web)
-    install_missing_packages
+    setup_machine
     web
     ;;
   serve)
-    install_missing_packages
+    setup_machine
     web
     echo "Serving the magazine on http://localhost:${PORT:-8000}/"
     exec python3 -m http.server --bind 127.0.0.1 --directory build-web "${PORT:-8000}"
     ;;
   test)
-    install_missing_packages
+    setup_machine
     # The browser edition first; a web build that fails leaves no page, so its test fails
     # while the native tests still run.
     if ! "$0" web; then
@@ -120,7 +156,7 @@ case "${1:-}" in
     ctest --test-dir build --output-on-failure -j "$jobs"
     ;;
   *)
-    echo "usage: $0 run|test|web|serve|setup [PACKAGE...]" >&2
+    echo "usage: $0 run|test|web|serve|setup [PACKAGE...]|libxmp [TOOLCHAIN]" >&2
     exit 64
     ;;
 esac

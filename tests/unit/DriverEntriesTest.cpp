@@ -822,5 +822,56 @@ TEST(DriverRealModules, TecnoballzModulesPlayOnBothOutputs) {
   }
 }
 
+// --- Modules that once broke the player ---
+
+std::vector<std::uint8_t> moduleFixture(const char* name) {
+  std::ifstream in(fs::path(QUILL_MODULE_FIXTURES) / name, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(bytes.empty()) << name;
+  return bytes;
+}
+
+// The module whose "invert loop" on a sample without data once wrote to address 0x1 inside
+// libxmp: it loads and plays (its one sample is empty: silence) on either output.
+TEST(DriverRegressions, TheInvertLoopModulePlaysOnBothOutputs) {
+  for (const Output output : {Output::Card, Output::SlowSpeaker}) {
+    SCOPED_TRACE(output == Output::Card ? "on the card" : "on the speaker");
+    DriverRig rig;
+    rig.folder().write("Music.mod", moduleFixture("crash-2108.mod"));
+    rig.run([&] {
+      chooseOutput(rig, output);
+      ::testing::internal::CaptureStderr();
+      rig.start();
+      rig.render(10.0);
+      EXPECT_TRUE(rig.driver().playing());
+      rig.call(5);
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    });
+  }
+}
+
+// A module libxmp loads but has nothing to play in: the music stops at the first buffer with
+// one line, the meters read 0, and the entries go on as ever.
+TEST(DriverContainment, AModuleWithNothingToPlayStopsTheMusicWithOneLine) {
+  DriverRig rig;
+  rig.folder().write("Music.mod", moduleFixture("liq-no-channels.liq"));
+  rig.run([&] {
+    ::testing::internal::CaptureStderr();
+    rig.image().setWord(6, 33);
+    rig.start();
+    const Rendered out = rig.render(2.0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "quill: the music stopped: the module has nothing to play\n");
+    EXPECT_TRUE(allSilent(out.stereo));
+    for (const auto& levels : out.levels) EXPECT_EQ(levels, (std::array<std::uint16_t, 4>{0, 0, 0, 0}));
+    rig.call(4);
+    rig.call(3);  // started again: it stops again, and says so again
+    ::testing::internal::CaptureStderr();
+    rig.render(0.1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "quill: the music stopped: the module has nothing to play\n");
+    rig.call(5);
+    EXPECT_FALSE(rig.driver().holdsModule());
+  });
+}
+
 }  // namespace
 }  // namespace quill
