@@ -57,11 +57,13 @@ export NODE_PATH=/usr/share/nodejs
 #   native   the host's gcc (the window, the runner, the tests, the Debian package)
 #   web      emscripten (the browser edition)
 #   windows  mingw-w64 (the Windows edition)
+#   asan     the host's gcc with AddressSanitizer and UBSan (scripts/sanitize.sh asan)
 #   fuzz     clang instrumented for libFuzzer, AddressSanitizer and UBSan (scripts/fuzz.sh)
 # The source is fetched once into build-deps/libxmp/source with the source line given to apt
 # for this step only (its own lists and cache): the machine's apt set-up is not changed. A
 # toolchain's build is redone when the patches change.
 libxmp_version=4.5.0-2
+libxmp_sanitizers="-fsanitize=address,undefined -fno-sanitize=shift-base -fno-sanitize-recover=undefined"
 libxmp_build() {
   local toolchain=$1 prefix="$PWD/build-deps/libxmp/$1"
   local stamp
@@ -73,9 +75,10 @@ libxmp_build() {
     web) configure=(emconfigure "${configure[@]}" --host=wasm32-unknown-emscripten CFLAGS=-Os) ;;
     windows) configure+=(--host=x86_64-w64-mingw32 CFLAGS="-O2") ;;
     # Left shifts of negative samples are everywhere in its mixer and do what gcc and clang
-    # define them to do; everything else UBSan reports stops the fuzzer.
-    fuzz) configure+=(CC=clang CFLAGS="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=shift-base -fno-sanitize-recover=undefined") ;;
-    *) echo "dev.sh: no libxmp toolchain $toolchain (native, web, windows, fuzz)" >&2; return 64 ;;
+    # define them to do; everything else UBSan reports stops the program.
+    asan) configure+=(CFLAGS="-g -O1 -fno-omit-frame-pointer $libxmp_sanitizers") ;;
+    fuzz) configure+=(CC=clang CFLAGS="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link $libxmp_sanitizers") ;;
+    *) echo "dev.sh: no libxmp toolchain $toolchain (native, web, windows, asan, fuzz)" >&2; return 64 ;;
   esac
   libxmp_source
   local work

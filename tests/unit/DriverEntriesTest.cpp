@@ -831,22 +831,43 @@ std::vector<std::uint8_t> moduleFixture(const char* name) {
   return bytes;
 }
 
-// The module whose "invert loop" on a sample without data once wrote to address 0x1 inside
-// libxmp: it loads and plays (its one sample is empty: silence) on either output.
-TEST(DriverRegressions, TheInvertLoopModulePlaysOnBothOutputs) {
-  for (const Output output : {Output::Card, Output::SlowSpeaker}) {
-    SCOPED_TRACE(output == Output::Card ? "on the card" : "on the speaker");
-    DriverRig rig;
-    rig.folder().write("Music.mod", moduleFixture("crash-2108.mod"));
-    rig.run([&] {
-      chooseOutput(rig, output);
-      ::testing::internal::CaptureStderr();
-      rig.start();
-      rig.render(10.0);
-      EXPECT_TRUE(rig.driver().playing());
-      rig.call(5);
-      EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    });
+// Each of the modules that once broke libxmp (tests/fixtures/modules/README.md) ends as it
+// should on either output, ten seconds played: refused, playing, or stopped with one line.
+TEST(DriverRegressions, ModulesThatOnceBrokeThePlayerEndAsTheyShould) {
+  enum class End { Plays, Refused, StopsWithALine };
+  struct Case {
+    const char* file;
+    End end;
+  };
+  const Case cases[] = {
+      {"crash-2108.mod", End::Plays},
+      {"liq-no-channels.liq", End::StopsWithALine},
+      {"tiny-step-sample-count.digi", End::Plays},
+      {"tone-portamento-before-a-note.mod", End::Plays},
+      {"okt-chunk-list.okt", End::Refused},
+  };
+  for (const Case& c : cases) {
+    for (const Output output : {Output::Card, Output::SlowSpeaker}) {
+      SCOPED_TRACE(std::string(c.file) + (output == Output::Card ? " on the card" : " on the speaker"));
+      DriverRig rig;
+      rig.folder().write("Music.mod", moduleFixture(c.file));
+      rig.run([&] {
+        chooseOutput(rig, output);
+        rig.call(1);
+        const CpuRegisters loaded = rig.loadModule();
+        EXPECT_EQ(loaded.ax, c.end == End::Refused ? 0x00FF : 0);
+        if (loaded.carry) return;
+        rig.image().setWord(5, 64);
+        ::testing::internal::CaptureStderr();
+        rig.call(3);
+        rig.render(10.0);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.rfind("quill: the music stopped: ", 0) == 0, c.end == End::StopsWithALine) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.end == End::StopsWithALine ? 1 : 0) << said;
+        EXPECT_TRUE(rig.driver().playing());
+        rig.call(5);
+      });
+    }
   }
 }
 
