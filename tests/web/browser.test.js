@@ -9,7 +9,8 @@
 // running after the first key. The page's trace is compared with quill-replay's for the same
 // inputs, from the start to the menu and for the farewell. A second page, served without
 // Music.mod, runs as quill-replay does without it; a third is stopped by its Break button, with
-// the status Ctrl-Break gives quill-replay. Every wait is for a condition.
+// the status Ctrl-Break gives quill-replay; a fourth plays the module that once crashed libxmp
+// (tests/fixtures/modules/crash-2108.mod) to the farewell. Every wait is for a condition.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -24,6 +25,7 @@ const [webDir, quillReplay, contentDir] = process.argv.slice(2, 5);
 const screenshotAt = process.argv.indexOf('--screenshot');
 const screenshotFile = screenshotAt > 0 ? process.argv[screenshotAt + 1] : null;
 const kWaitMs = 60000;
+const kCrashModule = path.join(__dirname, '..', 'fixtures', 'modules', 'crash-2108.mod');
 
 // Runs quill-replay on a script of this folder; its exit status (a run may end with an error).
 function replay(script, ...options) {
@@ -153,9 +155,33 @@ async function visitWithBreak(browser, origin) {
   return status;
 }
 
-function nativeTraceWithoutMusic() {
-  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-web-nomusic-'));
+// The page with the module that once crashed libxmp as Music.mod: the music starts (silence:
+// its sample is empty) and plays two seconds, then Esc ends the magazine.
+async function visitWithCrashModule(browser, origin) {
+  const page = await browser.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  page.on('console', (message) => { if (/quill:|abort|RuntimeError/i.test(message.text())) problems.push(message.text()); });
+  await page.goto(`${origin}/index.html?trace`);
+  const waitFor = (fn, ...args) => page.waitForFunction(fn, { timeout: kWaitMs, polling: 100 }, ...args);
+  await waitFor(() => (window.quillTrace || []).some((l) => l.includes('Y/N?')));
+  await page.keyboard.press('KeyN');
+  await page.keyboard.press('Enter');
+  await waitFor(() => (window.quillTrace || []).some((l) => l.includes('"showImage", "args": ["menuPicture"]')));
+  const startedAt = await page.evaluate(() => window.quillSound ? window.quillSound.played : 0);
+  await waitFor((from) => window.quillSound && window.quillSound.played > from + 2 * 44100, startedAt);
+  await page.keyboard.press('Escape');
+  await waitFor(() => window.quillEnded !== undefined);
+  const result = await page.evaluate(() => ({ status: window.quillEnded, trace: window.quillTrace }));
+  await page.close();
+  return { ...result, problems };
+}
+
+// quill-replay's run of the farewell script with this module (none: without Music.mod).
+function nativeTraceWithModule(module) {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-web-module-'));
   fs.copyFileSync(path.join(webDir, 'QUILLDAT.DAT'), path.join(data, 'QUILLDAT.DAT'));
+  if (module) fs.copyFileSync(module, path.join(data, 'Music.mod'));
   const out = path.join(data, 'out');
   const status = replay('startup-farewell.replay', '--out', out, '--data', data);
   return { status, trace: fs.readFileSync(path.join(out, 'trace.jsonl'), 'utf8').trim().split('\n') };
@@ -172,6 +198,7 @@ async function main() {
   const files = { 'reference/title.png': path.join(reference, 'title.png'), 'reference/menu.png': path.join(contentDir, 'menu.png') };
   const full = await serve(webDir, files);
   const noMusic = await serve(webDir, files, ['Music.mod']);
+  const crashModule = await serve(webDir, { ...files, 'Music.mod': kCrashModule });
   const chromium = await launchChromium();
   const browser = chromium.browser;
   const results = [];
@@ -197,17 +224,28 @@ async function main() {
     });
     await check('without Music.mod, as the native edition without it', async () => {
       const web = await visitWithoutMusic(browser, `http://127.0.0.1:${noMusic.address().port}`);
-      const desktop = nativeTraceWithoutMusic();
+      const desktop = nativeTraceWithModule(null);
       assert.equal(web.status, desktop.status);
       assert.deepEqual(web.trace.map(untimed), desktop.trace.map(untimed));
     });
     await check('the Break button ends the program as Ctrl-Break does', async () => {
       assert.equal(await visitWithBreak(browser, `http://127.0.0.1:${full.address().port}`), breakStatus);
     });
+    await check('the module that once crashed libxmp plays to the farewell, as in the native edition', async () => {
+      const web = await visitWithCrashModule(browser, `http://127.0.0.1:${crashModule.address().port}`);
+      const desktop = nativeTraceWithModule(kCrashModule);
+      assert.deepEqual(web.problems, []);
+      assert.equal(desktop.status, 0);
+      assert.equal(web.status, 0);
+      assert.ok(web.trace.some((line) => isOp(line, 'driverPlay')), 'the page started the music');
+      assert.deepEqual(startup(web.trace), startup(desktop.trace));
+      assert.deepEqual(farewell(web.trace), farewell(desktop.trace));
+    });
   } finally {
     await chromium.close();
     full.close();
     noMusic.close();
+    crashModule.close();
   }
   const passed = results.filter(Boolean).length;
   console.log(`${passed} passed, ${results.length - passed} failed`);
