@@ -845,6 +845,7 @@ TEST(DriverRegressions, ModulesThatOnceBrokeThePlayerEndAsTheyShould) {
       {"tiny-step-sample-count.digi", End::Plays},
       {"tone-portamento-before-a-note.mod", End::Plays},
       {"okt-chunk-list.okt", End::Refused},
+      {"speed-zero.amf", End::Plays},
   };
   for (const Case& c : cases) {
     for (const Output output : {Output::Card, Output::SlowSpeaker}) {
