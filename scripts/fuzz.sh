@@ -27,7 +27,7 @@ jobs="${JOBS:-$(nproc)}"
 targets=(crunch driver_load module_load line_input text_drawing replay_script)
 # The fixed seeds of CI's short runs, and the inputs each runs.
 ci_seeds=(1 2 3)
-ci_runs=1500
+ci_runs=10000
 
 # Inputs that once found a fault, beside a target's corpus.
 regressions() {
