@@ -846,6 +846,9 @@ TEST(DriverRegressions, ModulesThatOnceBrokeThePlayerEndAsTheyShould) {
       {"tone-portamento-before-a-note.mod", End::Plays},
       {"okt-chunk-list.okt", End::Refused},
       {"speed-zero.amf", End::Plays},
+      {"period-past-an-int.amf", End::Plays},
+      {"med4-sample-length.med", End::Refused},
+      {"p40-loop-start.p40", End::Refused},
   };
   for (const Case& c : cases) {
     for (const Output output : {Output::Card, Output::SlowSpeaker}) {
