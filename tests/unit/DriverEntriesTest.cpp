@@ -849,6 +849,7 @@ TEST(DriverRegressions, ModulesThatOnceBrokeThePlayerEndAsTheyShould) {
       {"period-past-an-int.amf", End::Plays},
       {"med4-sample-length.med", End::Refused},
       {"p40-loop-start.p40", End::Refused},
+      {"p40-sample-address.p40", End::Refused},
   };
   for (const Case& c : cases) {
     for (const Output output : {Output::Card, Output::SlowSpeaker}) {
