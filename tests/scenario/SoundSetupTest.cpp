@@ -3,6 +3,7 @@
 // missing or broken, the volume ramp, and the sound that comes out.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -122,8 +123,10 @@ TEST(SoundSetup, TheMusicStartsInMode13hAndTheVolumeRampsUp) {
 class DataFolder : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process's id in the name: other runs of the suite may share the machine's temp folder.
     folder_ = std::filesystem::temp_directory_path() /
-              ("quill-data-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("quill-data-" + std::to_string(::getpid()) + "-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
   }
