@@ -2,6 +2,7 @@
 // driver image in a 40000-byte block, far calls to its entry records, a module
 // in the magazine's folder, and the sound pulled through the host's audio.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -202,7 +203,9 @@ class TempFolder {
  public:
   TempFolder() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() / ("quill-driver-" + std::string(test->test_suite_name()) + "-" + test->name());
+    // The process's id in the name: other runs of the tests may share the machine's temp folder.
+    path_ = fs::temp_directory_path() / ("quill-driver-" + std::to_string(::getpid()) + "-" +
+                                         std::string(test->test_suite_name()) + "-" + test->name());
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
