@@ -1,4 +1,5 @@
-// The module player over libxmp. Measured on libxmp 4.5.0: the player's own
+// The module player over libxmp. Its ticks are taken one by one (as
+// xmp_play_buffer would, but counted). Measured on libxmp 4.5.0: the player's own
 // volume (XMP_PLAYER_VOLUME) also scales the channel volumes it reports, so
 // the master volume is applied to the rendered stream instead and the levels
 // follow the music alone; the default stereo mix is 100 (hard Amiga panning),
@@ -13,13 +14,13 @@
 #include <xmp.h>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "driver/ChannelLevel.h"
 
 namespace quill::driver {
 namespace {
-
-constexpr int kLoopForever = 0;
 
 SampleData sampleData(const xmp_sample& sample) {
   SampleData data;
@@ -61,6 +62,10 @@ bool ModulePlayer::start(const PlayerFormat& format) {
   xmp_set_player(context_, XMP_PLAYER_INTERP, format.interpolate ? XMP_INTERP_LINEAR : XMP_INTERP_NEAREST);
   playing_ = true;
   mono_ = format.mono;
+  shortestTickFrames_ = std::max(format.shortestTickFrames, 1);
+  tick_ = nullptr;
+  tickBytes_ = tickTaken_ = 0;
+  fault_.clear();
   return true;
 }
 
@@ -70,10 +75,43 @@ void ModulePlayer::stop() {
   playing_ = false;
 }
 
+void ModulePlayer::fail(std::string why) {
+  stop();
+  fault_ = std::move(why);
+}
+
+bool ModulePlayer::fill(std::uint8_t* out, std::size_t bytes, std::size_t tickBudget) {
+  std::size_t ticks = 0;
+  while (bytes > 0) {
+    if (tickTaken_ == tickBytes_) {
+      if (ticks++ == tickBudget) {
+        fail("the module asked for more than " + std::to_string(tickBudget) + " ticks in one buffer");
+        return false;
+      }
+      xmp_frame_info frame;
+      // The module loops forever: libxmp's loop count is not looked at.
+      if (const int error = xmp_play_frame(context_); error != 0) {
+        fail(error == -XMP_END ? "the module has nothing to play" : "libxmp could not play the next tick");
+        return false;
+      }
+      xmp_get_frame_info(context_, &frame);
+      tick_ = static_cast<const std::uint8_t*>(frame.buffer);
+      tickBytes_ = frame.buffer_size > 0 ? static_cast<std::size_t>(frame.buffer_size) : 0;
+      tickTaken_ = 0;
+    }
+    const std::size_t n = std::min(bytes, tickBytes_ - tickTaken_);
+    std::memcpy(out, tick_ + tickTaken_, n);
+    tickTaken_ += n;
+    out += n;
+    bytes -= n;
+  }
+  return true;
+}
+
 void ModulePlayer::render(std::int16_t* samples, std::size_t frameCount) {
   const std::size_t sampleCount = mono_ ? frameCount : 2 * frameCount;
-  if (!playing_ ||
-      xmp_play_buffer(context_, samples, static_cast<int>(sampleCount * sizeof(std::int16_t)), kLoopForever) != 0) {
+  const std::size_t tickBudget = frameCount / static_cast<std::size_t>(shortestTickFrames_) + 1;
+  if (!playing_ || !fill(reinterpret_cast<std::uint8_t*>(samples), sampleCount * sizeof(std::int16_t), tickBudget)) {
     std::fill(samples, samples + sampleCount, std::int16_t{0});
   }
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace quill::driver {
 namespace {
@@ -50,7 +51,18 @@ void Playback::renderSound(std::int16_t* stereoFrames, std::size_t frameCount) {
   // The mixer feeds either output: stereo frames for the card, mono samples for the speaker.
   const auto mix = [this](std::int16_t* samples, std::size_t frames) { player_.render(samples, frames); };
   std::visit([&](auto& output) { output.render(mix, gainFrom, gain, stereoFrames, frameCount); }, output_);
+  if (!player_.fault().empty()) {
+    reportFault();
+    clearLevels();
+    return;
+  }
   writeLevels();
+}
+
+void Playback::reportFault() {
+  if (faultReported_) return;
+  faultReported_ = true;
+  std::fprintf(stderr, "quill: the music stopped: %s\n", player_.fault().c_str());
 }
 
 void Playback::writeLevels() {

@@ -2,6 +2,10 @@
 // output, at the master volume read from the parameter block for every
 // buffer, with the channel levels written back after every buffer.
 //
+// When the player stops by itself on a fault (see ModulePlayer), the music
+// stays silent, the levels read 0, and one line on standard error says why;
+// the magazine goes on.
+//
 // The host calls renderAudio on its audio thread or on the program's thread
 // (the SDL host mixes ahead of its device from the program's waits), always
 // under the emulated PC's lock for the driver's sound; nothing else touches
@@ -36,6 +40,7 @@ class Playback final : public DriverSound {
  private:
   float masterGain() const;
   void writeLevels();
+  void reportFault();
 
   ModulePlayer& player_;
   ParameterBlock parameters_;
@@ -43,6 +48,7 @@ class Playback final : public DriverSound {
   std::variant<CardOutput, SpeakerOutput> output_;
   bool started_;
   std::optional<float> lastGain_;  // the gain the previous buffer ended at
+  bool faultReported_ = false;
 };
 
 }  // namespace quill::driver

@@ -28,15 +28,20 @@ installed_version() {
   dpkg-query -W -f='${Version}' "$1"
 }
 
-# libxmp's source at the version the native build links, with our patches (patches/libxmp/,
-# applied in name order) on top; its folder printed.
+# Debian 12's libxmp, which every edition builds from its source with our patches.
+libxmp_version=4.5.0-2
+
+# libxmp's source with our patches (patches/libxmp/, applied in name order) on top, in a copy
+# of its own in DEST/libxmp; its folder printed. Debian's source is fetched once, into
+# build-deps/libxmp/source.
 libxmp_source() {
-  local source patch
-  source="$(debian_source libxmp "$(installed_version libxmp-dev)" "$1")"
+  local dest="$1" pristine patch
+  pristine="$(find build-deps/libxmp/source/libxmp -mindepth 1 -maxdepth 1 -type d -name 'libxmp-*' 2>/dev/null | head -n1)"
+  [ -n "$pristine" ] || pristine="$(debian_source libxmp "$libxmp_version" build-deps/libxmp/source)"
+  rm -rf "${dest:?}/libxmp" && mkdir -p "$dest" && cp -r "$pristine" "$dest/libxmp"
   for patch in patches/libxmp/*.patch; do
     [ -f "$patch" ] || continue
-    echo "Applying $patch" >&2
-    patch -d "$source" -p1 --forward --batch <"$patch" >&2
+    patch -s -d "$dest/libxmp" -p1 --forward --batch <"$patch" >&2
   done
-  echo "$source"
+  echo "$(cd "$dest/libxmp" && pwd)"
 }

@@ -8,6 +8,7 @@
 #   scripts/dev.sh windows  cross-build the Windows edition: build-windows/quill-windows-x64.zip
 #   scripts/dev.sh windows-test  build it and run its tests under Wine
 #   scripts/dev.sh setup [PACKAGE...]   only install what the build needs, and the packages named
+#   scripts/dev.sh libxmp [TOOLCHAIN]   only build the patched libxmp (native by default), print its folder
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +16,7 @@ cd "$(dirname "$0")/.."
 # emulated PC's ROM fonts are made from, and the spelling check the build makes of the texts.
 run_packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libx11-dev
+  libsdl2-dev libpng-dev zlib1g-dev libx11-dev dpkg-dev patch
   console-data
   python3 hunspell hunspell-en-gb
 )
@@ -59,6 +60,12 @@ install_missing_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# What every build needs: the packages, then libxmp for the host.
+setup_machine() {
+  install_missing_packages
+  libxmp_build native
+}
+
 # A new build folder is configured without the tests, which need packages of their own; one
 # that `test` configured keeps them, so that its tests are never left stale.
 configure_native() {
@@ -79,18 +86,40 @@ export NODE_PATH=/usr/share/nodejs
 # debian_source and libxmp_source: the libraries' sources as Debian ships them.
 . scripts/debian-source.sh
 
-# libxmp for WebAssembly, from Debian's source package of the libxmp the native build links, so
-# that the browser plays what the desktop plays.
-web_libxmp() {
-  local prefix=build-web/libxmp
-  [ -f "$prefix/lib/libxmp.a" ] && return 0
-  local source
-  source="$(libxmp_source build-web/sources)"
-  (cd "$source" &&
-    emconfigure ./configure --host=wasm32-unknown-emscripten --prefix="$PWD/../../../libxmp" \
-      --disable-shared --enable-static CFLAGS=-Os &&
-    emmake make -j "$jobs" &&
-    emmake make install)
+# libxmp, built from Debian's source package (the version below) with every patch of
+# patches/libxmp applied, as a static library for one toolchain, into build-deps/libxmp/TOOLCHAIN:
+#   native   the host's gcc (the window, the runner, the tests, the Debian package)
+#   web      emscripten (the browser edition)
+#   windows  mingw-w64 (the Windows edition)
+#   asan     the host's gcc with AddressSanitizer and UBSan (scripts/sanitize.sh asan)
+#   fuzz     clang instrumented for libFuzzer, AddressSanitizer and UBSan (scripts/fuzz.sh)
+# The source is fetched once (libxmp_source, scripts/debian-source.sh) without changing the
+# machine's apt set-up. A toolchain's build is redone when the patches change.
+libxmp_sanitizers="-fsanitize=address,undefined -fno-sanitize=shift-base -fno-sanitize-recover=undefined"
+libxmp_build() {
+  local toolchain=$1 prefix="$PWD/build-deps/libxmp/$1"
+  local stamp
+  stamp="$libxmp_version $(cat patches/libxmp/*.patch | sha256sum | cut -c1-16)"
+  [ -f "$prefix/lib/libxmp.a" ] && [ "$(cat "$prefix/stamp" 2>/dev/null)" = "$stamp" ] && return 0
+  local configure=(./configure --prefix="$prefix" --disable-shared --enable-static)
+  case "$toolchain" in
+    native) configure+=(CFLAGS="-O2 -g") ;;
+    web) configure=(emconfigure "${configure[@]}" --host=wasm32-unknown-emscripten CFLAGS=-Os) ;;
+    windows) configure+=(--host=x86_64-w64-mingw32 CFLAGS="-O2") ;;
+    # Left shifts of negative samples are everywhere in its mixer and do what gcc and clang
+    # define them to do; everything else UBSan reports stops the program.
+    asan) configure+=(CFLAGS="-g -O1 -fno-omit-frame-pointer $libxmp_sanitizers") ;;
+    fuzz) configure+=(CC=clang CFLAGS="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link $libxmp_sanitizers") ;;
+    *) echo "dev.sh: no libxmp toolchain $toolchain (native, web, windows, asan, fuzz)" >&2; return 64 ;;
+  esac
+  local work source
+  work="$(mktemp -d)"
+  source="$(libxmp_source "$work")"
+  rm -rf "$prefix"
+  (cd "$source" && "${configure[@]}" >configure.log && make -j "$jobs" >make.log && make install >/dev/null) ||
+    { tail -n 30 "$source"/*.log >&2; rm -rf "$work"; return 1; }
+  rm -rf "$work"
+  echo "$stamp" >"$prefix/stamp"
 }
 
 # The browser edition: the native build's tools make the content, emscripten compiles the rest.
@@ -98,10 +127,9 @@ web() {
   configure_native
   cmake --build build -j "$jobs" --target quill_crunch quill_textpack quill_romfont_gen quill_palette \
     quill_picture quill_articles quill_sectiontable quill_fontpack quill_listing quill_drvpack quill_modcompose quill_icon
-  web_libxmp
-  PKG_CONFIG_LIBDIR="$PWD/build-web/libxmp/lib/pkgconfig" \
-    emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel -DQUILL_NATIVE_BUILD="$PWD/build" \
-      -DCMAKE_FIND_ROOT_PATH="$PWD/build-web/libxmp"
+  libxmp_build web
+  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel -DQUILL_NATIVE_BUILD="$PWD/build" \
+    -DQUILL_LIBXMP_PREFIX="$PWD/build-deps/libxmp/web"
   cmake --build build-web -j "$jobs"
   ls -l build-web/quill.html build-web/index.html build-web/quill-page.js build-web/quill-sound.js build-web/quill.js \
     build-web/quill.wasm build-web/QUILLDAT.DAT build-web/Music.mod
@@ -109,37 +137,42 @@ web() {
 
 case "${1:-}" in
   run)
-    install_missing_packages
+    setup_machine
     build_to_run
     exec build/apps/quill "${@:2}"
     ;;
   setup)
     packages+=("${@:2}")
+    setup_machine
+    ;;
+  libxmp)
     install_missing_packages
+    libxmp_build "${2:-native}"
+    echo "$PWD/build-deps/libxmp/${2:-native}"
     ;;
   web)
-    install_missing_packages
+    setup_machine
     web
     ;;
   serve)
-    install_missing_packages
+    setup_machine
     web
     echo "Serving the magazine on http://localhost:${PORT:-8000}/"
     exec python3 -m http.server --bind 127.0.0.1 --directory build-web "${PORT:-8000}"
     ;;
   windows)
-    install_missing_packages
+    setup_machine
     JOBS="$jobs" scripts/windows-build.sh
     ;;
   windows-test)
-    install_missing_packages
+    setup_machine
     JOBS="$jobs" scripts/windows-build.sh
     JOBS="$jobs" scripts/windows-test.sh
     ;;
   test)
     # The tests check the music's samples against the SoundFont they are made from.
     packages+=(fluid-soundfont-gm libfluidsynth-dev)
-    install_missing_packages
+    setup_machine
     # The browser edition first; a web build that fails leaves no page, so its test fails
     # while the native tests still run.
     if ! "$0" web; then
@@ -152,7 +185,7 @@ case "${1:-}" in
     ctest --test-dir build --output-on-failure -j "$jobs"
     ;;
   *)
-    echo "usage: $0 run|test|web|serve|windows|windows-test|setup [PACKAGE...]" >&2
+    echo "usage: $0 run|test|web|serve|windows|windows-test|setup [PACKAGE...]|libxmp [TOOLCHAIN]" >&2
     exit 64
     ;;
 esac

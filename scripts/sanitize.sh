@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 root=${SANITIZE_BUILD_DIR:-build-sanitize}
 suppressions=$PWD/tests/sanitizers
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 # Only what the tests need: the test programs (they depend on quill and quill-replay) and the
 # magazine's two data files. No benchmarks, no picture tools.
 common_targets=(quill_unit_tests quill_sdl_host_tests quill_window_tests quill_data_file quill_music)
@@ -23,12 +23,13 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$suppressions/lsan.supp:print_suppressions=0
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp
 
-# sanitized_tests NAME SANITIZERS TARGET...: configure, build the targets, run every test.
+# sanitized_tests NAME SANITIZERS LIBXMP TARGET...: configure with the libxmp of that toolchain
+# (scripts/dev.sh libxmp), build the targets, run every test.
 sanitized_tests() {
-  local dir=$root/$1 sanitizers=$2
-  shift 2
+  local dir=$root/$1 sanitizers=$2 libxmp=$PWD/build-deps/libxmp/$3
+  shift 3
   echo "== $sanitizers: $dir"
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_SANITIZE="$sanitizers"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_SANITIZE="$sanitizers" -DQUILL_LIBXMP_PREFIX="$libxmp"
   cmake --build "$dir" -j "$jobs" --target "$@"
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" -E "$not_sanitized"
 }
@@ -50,8 +51,10 @@ case "$which" in
 esac
 # (if, not &&: set -e does not reach into a function called on the left of &&)
 if [ "$which" != tsan ]; then
-  sanitized_tests asan address,undefined "${common_targets[@]}" quill_scenario_tests
+  # libxmp instrumented too, so that a memory error inside it is seen where it happens
+  ./scripts/dev.sh libxmp asan >/dev/null
+  sanitized_tests asan address,undefined asan "${common_targets[@]}" quill_scenario_tests
 fi
 if [ "$which" != asan ]; then
-  sanitized_tests tsan thread "${common_targets[@]}"
+  sanitized_tests tsan thread native "${common_targets[@]}"
 fi

@@ -22,8 +22,11 @@ export PKG_CONFIG_LIBDIR="$deps/lib/pkgconfig" PKG_CONFIG_PATH=""
 # libxmp, its patches too).
 stamp() {
   local key
-  key="$(installed_version "$2")"
-  [ "$1" = libxmp ] && key="$key-$(cat patches/libxmp/*.patch 2>/dev/null | sha256sum | cut -c1-12)"
+  if [ "$1" = libxmp ]; then
+    key="$libxmp_version-$(cat patches/libxmp/*.patch 2>/dev/null | sha256sum | cut -c1-12)"
+  else
+    key="$(installed_version "$2")"
+  fi
   echo "$deps/built-$1-$key"
 }
 built() { [ -f "$(stamp "$1" "$2")" ]; }
@@ -83,10 +86,10 @@ build_programs() {
   # The native build's tools make the content and the icon.
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build build -j "$jobs" --target quill_crunch quill_textpack quill_romfont_gen quill_palette \
-    quill_picture quill_articles quill_fontpack quill_listing quill_drvpack quill_modcompose quill_icon
+    quill_picture quill_articles quill_sectiontable quill_fontpack quill_listing quill_drvpack quill_modcompose quill_icon
   cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_FIND_ROOT_PATH="$deps" \
-    -DPKG_CONFIG_ARGN=--static -DQUILL_NATIVE_BUILD="$PWD/build" \
+    -DPKG_CONFIG_ARGN=--static -DQUILL_NATIVE_BUILD="$PWD/build" -DQUILL_LIBXMP_PREFIX="$deps" \
     -DQUILL_WINDOWS_LICENCES="$deps/licences" -DBUILD_TESTING=ON
   cmake --build "$out" -j "$jobs"
   cmake --build "$out" --target quill_windows_zip

@@ -109,14 +109,16 @@ std::variant<Options, quill::Exit> parseOptions(int argc, char** argv) {
 // beside it) or, installed, its share/quill.
 fs::path defaultDataDir() { return quill::installedDataFolder(quill::executableFolder("quill-replay")); }
 
-// The script's text; a UsageError when it cannot be read or is too large
-// (an endless file such as /dev/zero included).
+// The script's text; a UsageError when it cannot be read or is too large. Only a regular file
+// is opened: a FIFO would hold the open until something wrote to it, and a device (an endless
+// /dev/zero, say) or a folder is no script.
 std::string readScriptText(const fs::path& file) {
   std::error_code error;
+  const std::string cannotRead = "cannot read script " + quill::quoteForMessage(file.string());
+  const fs::file_status status = fs::status(file, error);
+  if (fs::exists(status) && !fs::is_regular_file(status)) throw UsageError{cannotRead + ": not a regular file"};
   std::ifstream in(file, std::ios::binary);
-  if (fs::is_directory(file, error) || !in) {
-    throw UsageError{"cannot read script " + quill::quoteForMessage(file.string())};
-  }
+  if (!in) throw UsageError{cannotRead};
   std::string text;
   char chunk[1 << 16];
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
@@ -130,6 +132,12 @@ std::string readScriptText(const fs::path& file) {
 }
 
 int usageFailure(const std::string& message) { return quill::reportExit(quill::usageFailure(replayProgram(), message)); }
+
+// An output the run cannot write before it starts: the output folder or its trace.
+int outputFailure(const std::string& message) {
+  std::cerr << "quill-replay: " << message << "\n";
+  return kExitOutputFailed;
+}
 
 // The script, or nullopt after saying on stderr what is wrong with it.
 std::optional<quill::ReplayScript> loadScript(const Options& options) {
@@ -190,13 +198,13 @@ int replay(const Options& options) {
   if (!fs::is_directory(dataDir, error)) return usageFailure("no data folder " + quill::quoteForMessage(dataDir.string()));
   fs::create_directories(options.outDir, error);
   if (!fs::is_directory(options.outDir, error)) {
-    return usageFailure("cannot make the output folder " + quill::quoteForMessage(options.outDir.string()));
+    return outputFailure("cannot make the output folder " + quill::quoteForMessage(options.outDir.string()));
   }
   std::optional<quill::TraceFile> trace;
   if (options.trace) {
     trace.emplace(options.outDir / "trace.jsonl");
     if (!trace->good()) {
-      return usageFailure("cannot write " + quill::quoteForMessage((options.outDir / "trace.jsonl").string()));
+      return outputFailure("cannot write " + quill::quoteForMessage((options.outDir / "trace.jsonl").string()));
     }
   }
 

@@ -1,6 +1,8 @@
 // The headless runner itself: its exit statuses, its options and the
 // sameness of its output from run to run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -85,9 +87,9 @@ TEST(ReplayRunner, ScriptsThatCannotBeReadOrAreTooLargeExit64) {
       {"16 MiB", largest, {"script.txt", "--out", "out", "--until", "100"}, 124, ""},
       {"a byte over 16 MiB", largest + "#", {"script.txt", "--out", "out", "--until", "100"}, 64, "larger than 16 MiB"},
 #ifndef _WIN32
-      {"an endless file", "", {"/dev/zero", "--out", "out"}, 64, "larger than 16 MiB"},
+      {"an endless device", "", {"/dev/zero", "--out", "out"}, 64, "not a regular file"},
 #endif
-      {"a folder", "", {".", "--out", "out"}, 64, "cannot read script \".\""},
+      {"a folder", "", {".", "--out", "out"}, 64, "cannot read script \".\": not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -95,6 +97,40 @@ TEST(ReplayRunner, ScriptsThatCannotBeReadOrAreTooLargeExit64) {
     EXPECT_EQ(run.exitStatus(), c.status) << run.errorOutput();
     EXPECT_NE(run.errorOutput().find(c.messagePart), std::string::npos) << run.errorOutput();
   }
+}
+
+// A FIFO as the script is refused before it is opened: an open would wait for a writer.
+TEST(ReplayRunner, AFifoAsTheScriptIsRefusedWithoutWaiting) {
+  const fs::path fifo = fs::temp_directory_path() / ("quill-script-fifo-" + std::to_string(::getpid()));
+  fs::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const ReplayRun run = runReplayCommand("", {fifo.string(), "--out", "out"});
+  fs::remove(fifo);
+  EXPECT_EQ(run.exitStatus(), 64) << run.errorOutput();
+  EXPECT_NE(run.errorOutput().find("not a regular file"), std::string::npos) << run.errorOutput();
+}
+
+// An output folder that cannot be made, or a trace that cannot be written in it, ends the run
+// before it starts with 74, as any output that cannot be written.
+TEST(ReplayRunner, AnOutputFolderOrTraceThatCannotBeMadeExits74) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* messagePart;
+  };
+  const fs::path taken = fs::temp_directory_path() / ("quill-out-taken-" + std::to_string(::getpid()));
+  fs::create_directories(taken / "trace.jsonl");
+  const Case cases[] = {
+      {"a folder under a file", {"script.txt", "--out", "script.txt/out"}, "cannot make the output folder"},
+      {"a trace where a folder is", {"script.txt", "--out", taken.string()}, "cannot write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReplayRun run = runReplayCommand("0 snap a\n", c.arguments);
+    EXPECT_EQ(run.exitStatus(), 74) << run.errorOutput();
+    EXPECT_NE(run.errorOutput().find(c.messagePart), std::string::npos) << run.errorOutput();
+  }
+  fs::remove_all(taken);
 }
 
 TEST(ReplayRunner, MessagesQuoteAtMost60CharactersOfTheOffendingText) {

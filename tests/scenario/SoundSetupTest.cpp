@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -124,8 +125,10 @@ TEST(SoundSetup, TheMusicStartsInMode13hAndTheVolumeRampsUp) {
 class DataFolder : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process's id in the name: other runs of the suite may share the machine's temp folder.
     folder_ = std::filesystem::temp_directory_path() /
-              ("quill-data-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("quill-data-" + std::to_string(::getpid()) + "-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
   }
@@ -155,19 +158,37 @@ TEST_F(DataFolder, AMissingDataFileStopsBeforeAnythingIsShown) {
   EXPECT_TRUE(found);
 }
 
-TEST_F(DataFolder, ATruncatedDataFileIsNeverRun) {
+// Every length short of the whole file: under the 14 bytes of its header the loader's read
+// fails ("Runtime error 100"); from there on the image check refuses it (209). Nothing runs.
+TEST_F(DataFolder, ATruncatedDataFileIsNeverRunAtAnyLength) {
   copy("Music.mod");
   const std::string whole = readFileBytes(builtDataFolder() / "QUILLDAT.DAT");
-  struct Case {
-    std::size_t keep;
-    int status;
-  };
-  for (const Case c : {Case{10, 100}, Case{whole.size() - 2, 209}}) {
-    std::ofstream(folder_ / "QUILLDAT.DAT", std::ios::binary) << whole.substr(0, c.keep);
+  ASSERT_GT(whole.size(), 14u);
+  for (std::size_t keep = 0; keep < whole.size(); ++keep) {
+    std::ofstream(folder_ / "QUILLDAT.DAT", std::ios::binary | std::ios::trunc) << whole.substr(0, keep);
     const ReplayRun run = runReplay("100 snap end\n", {"--data", folder_.string()});
-    EXPECT_EQ(run.exitStatus(), c.status) << c.keep << " bytes";
-    EXPECT_EQ(driverCalls(run.trace()), std::vector<std::string>{}) << c.keep << " bytes";
+    const int status = keep < 14 ? 100 : 209;
+    EXPECT_EQ(run.exitStatus(), status) << keep << " bytes";
+    EXPECT_EQ(driverCalls(run.trace()), std::vector<std::string>{}) << keep << " bytes";
+    bool found = false;
+    const std::string error = "Runtime error " + std::to_string(status) + " at ";
+    for (const std::u32string& row : run.snapText("end")) found |= row.rfind(utf8ToCodePoints(error), 0) == 0;
+    EXPECT_TRUE(found) << keep << " bytes";
   }
+}
+
+// The module that once crashed libxmp inside its first render (an "invert loop" on a sample
+// without data): the music plays (silence: its one sample is empty), and Esc in the menu ends
+// the magazine as ever.
+TEST_F(DataFolder, TheModuleThatOnceCrashedThePlayerPlaysToTheFarewell) {
+  copy("QUILLDAT.DAT");
+  std::filesystem::copy_file(std::filesystem::path(QUILL_MODULE_FIXTURES) / "crash-2108.mod", folder_ / "Music.mod");
+  const ReplayRun run = runReplay(typed("n Enter") + "9000 snap menu\n9500 key Esc\n", {"--data", folder_.string()});
+  EXPECT_EQ(run.exitStatus(), 0) << run.errorOutput();
+  EXPECT_EQ(run.errorOutput(), "");
+  const std::vector<std::string> calls = driverCalls(run.trace());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "driverPlay"), calls.end());
+  EXPECT_TRUE(std::filesystem::exists(run.outDir() / "menu.png"));
 }
 
 // A FIFO never makes the run wait, and a link leading out of the folder is

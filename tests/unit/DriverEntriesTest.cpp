@@ -2,6 +2,7 @@
 // driver image in a 40000-byte block, far calls to its entry records, a module
 // in the magazine's folder, and the sound pulled through the host's audio.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -202,7 +203,9 @@ class TempFolder {
  public:
   TempFolder() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() / ("quill-driver-" + std::string(test->test_suite_name()) + "-" + test->name());
+    // The process's id in the name: other runs of the tests may share the machine's temp folder.
+    path_ = fs::temp_directory_path() / ("quill-driver-" + std::to_string(::getpid()) + "-" +
+                                         std::string(test->test_suite_name()) + "-" + test->name());
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
@@ -820,6 +823,83 @@ TEST(DriverRealModules, TecnoballzModulesPlayOnBothOutputs) {
       });
     }
   }
+}
+
+// --- Modules that once broke the player ---
+
+std::vector<std::uint8_t> moduleFixture(const char* name) {
+  std::ifstream in(fs::path(QUILL_MODULE_FIXTURES) / name, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(bytes.empty()) << name;
+  return bytes;
+}
+
+// Each of the modules that once broke libxmp (tests/fixtures/modules/README.md) ends as it
+// should on either output, ten seconds played: refused, playing, or stopped with one line.
+TEST(DriverRegressions, ModulesThatOnceBrokeThePlayerEndAsTheyShould) {
+  enum class End { Plays, Refused, StopsWithALine };
+  struct Case {
+    const char* file;
+    End end;
+  };
+  const Case cases[] = {
+      {"crash-2108.mod", End::Plays},
+      {"liq-no-channels.liq", End::StopsWithALine},
+      {"tiny-step-sample-count.digi", End::Plays},
+      {"tone-portamento-before-a-note.mod", End::Plays},
+      {"okt-chunk-list.okt", End::Refused},
+      {"speed-zero.amf", End::Plays},
+      {"period-past-an-int.amf", End::Plays},
+      {"med4-sample-length.med", End::Refused},
+      {"p40-loop-start.p40", End::Refused},
+      {"p40-sample-address.p40", End::Refused},
+  };
+  for (const Case& c : cases) {
+    for (const Output output : {Output::Card, Output::SlowSpeaker}) {
+      SCOPED_TRACE(std::string(c.file) + (output == Output::Card ? " on the card" : " on the speaker"));
+      DriverRig rig;
+      rig.folder().write("Music.mod", moduleFixture(c.file));
+      rig.run([&] {
+        chooseOutput(rig, output);
+        rig.call(1);
+        const CpuRegisters loaded = rig.loadModule();
+        EXPECT_EQ(loaded.ax, c.end == End::Refused ? 0x00FF : 0);
+        if (loaded.carry) return;
+        rig.image().setWord(5, 64);
+        ::testing::internal::CaptureStderr();
+        rig.call(3);
+        rig.render(10.0);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.rfind("quill: the music stopped: ", 0) == 0, c.end == End::StopsWithALine) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.end == End::StopsWithALine ? 1 : 0) << said;
+        EXPECT_TRUE(rig.driver().playing());
+        rig.call(5);
+      });
+    }
+  }
+}
+
+// A module libxmp loads but has nothing to play in: the music stops at the first buffer with
+// one line, the meters read 0, and the entries go on as ever.
+TEST(DriverContainment, AModuleWithNothingToPlayStopsTheMusicWithOneLine) {
+  DriverRig rig;
+  rig.folder().write("Music.mod", moduleFixture("liq-no-channels.liq"));
+  rig.run([&] {
+    ::testing::internal::CaptureStderr();
+    rig.image().setWord(6, 33);
+    rig.start();
+    const Rendered out = rig.render(2.0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "quill: the music stopped: the module has nothing to play\n");
+    EXPECT_TRUE(allSilent(out.stereo));
+    for (const auto& levels : out.levels) EXPECT_EQ(levels, (std::array<std::uint16_t, 4>{0, 0, 0, 0}));
+    rig.call(4);
+    rig.call(3);  // started again: it stops again, and says so again
+    ::testing::internal::CaptureStderr();
+    rig.render(0.1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "quill: the music stopped: the module has nothing to play\n");
+    rig.call(5);
+    EXPECT_FALSE(rig.driver().holdsModule());
+  });
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "driver/CardOutput.h"
 #include "driver/ChannelLevel.h"
 #include "driver/ModuleFile.h"
+#include "driver/ModulePlayer.h"
 #include "driver/SpeakerOutput.h"
 #include "driver/SpeakerSetup.h"
 
@@ -242,6 +246,33 @@ TEST(DriverModuleName, IsFoundOnlyWithItsNulInsideTheNameBuffer) {
   EXPECT_EQ(moduleNameAt(buffer.data(), 1), std::optional<std::string_view>(""));
   EXPECT_FALSE(moduleNameAt(buffer.data(), 256).has_value());
   EXPECT_FALSE(moduleNameAt(nullptr, 1).has_value());
+}
+
+// --- The module player's bound on one render ---
+
+// One render may ask libxmp for only so many ticks; a module that needs more (here: ticks of
+// 882 frames when the player counts on none shorter than 4096) stops the player with a fault
+// and leaves the buffer silent, where it sounds within the bound.
+TEST(ModulePlayerBound, ARenderNeedingMoreTicksThanItsBoundStopsThePlayer) {
+  std::ifstream in(std::filesystem::path(QUILL_FUZZ_CORPUS) / "module_load" / "tiny.mod", std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  struct Case {
+    int shortestTickFrames;
+    bool faults;
+  };
+  for (const Case c : {Case{8, false}, Case{4096, true}}) {
+    SCOPED_TRACE(c.shortestTickFrames);
+    const std::unique_ptr<ModulePlayer> player = ModulePlayer::load(bytes);
+    ASSERT_NE(player, nullptr);
+    PlayerFormat format;
+    format.shortestTickFrames = c.shortestTickFrames;
+    ASSERT_TRUE(player->start(format));
+    std::vector<std::int16_t> out(2 * 1024, 1);
+    for (int buffer = 0; buffer < 50; ++buffer) player->render(out.data(), 1024);
+    EXPECT_EQ(player->playing(), !c.faults);
+    EXPECT_EQ(player->fault(), c.faults ? "the module asked for more than 1 ticks in one buffer" : "");
+    EXPECT_EQ(std::all_of(out.begin(), out.end(), [](std::int16_t s) { return s == 0; }), c.faults);
+  }
 }
 
 }  // namespace

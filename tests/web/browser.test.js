@@ -12,7 +12,9 @@
 // farewell. In Chromium besides: a phone's visit by touch alone (the key row, a tap on the
 // picture, a swipe) in portrait and landscape; a page served without Music.mod runs as
 // quill-replay does without it; the Break button stops the program with the status Ctrl-Break
-// gives quill-replay; the served page opened as a file says on the page why it cannot start.
+// gives quill-replay; the served page opened as a file says on the page why it cannot start;
+// the module that once crashed libxmp (tests/fixtures/modules/crash-2108.mod) plays to the
+// farewell as in the native edition.
 // Every wait is for a condition.
 'use strict';
 
@@ -30,6 +32,7 @@ const screenshotFile = screenshotAt > 0 ? process.argv[screenshotAt + 1] : null;
 const onlyAt = process.argv.indexOf('--only');
 const engines = onlyAt > 0 ? [process.argv[onlyAt + 1]] : ['chromium', 'firefox'];
 const kWaitMs = 60000;
+const kCrashModule = path.join(__dirname, '..', 'fixtures', 'modules', 'crash-2108.mod');
 
 // Runs quill-replay on a script of this folder; its exit status (a run may end with an error).
 function replay(script, ...options) {
@@ -174,9 +177,33 @@ async function visitWithBreak(browser, origin) {
   return status;
 }
 
-function nativeTraceWithoutMusic() {
-  const data = tempFolder('quill-web-nomusic-');
+// The page with the module that once crashed libxmp as Music.mod: the music starts (silence:
+// its sample is empty) and plays two seconds, then Esc ends the magazine.
+async function visitWithCrashModule(browser, origin) {
+  const page = await browser.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  page.on('console', (message) => { if (/quill:|abort|RuntimeError/i.test(message.text())) problems.push(message.text()); });
+  await page.goto(`${origin}/index.html?trace`);
+  const waitFor = (fn, ...args) => page.waitForFunction(fn, { timeout: kWaitMs, polling: 100 }, ...args);
+  await waitFor(() => (window.quillTrace || []).some((l) => l.includes('Y/N?')));
+  await page.keyboard.press('KeyN');
+  await page.keyboard.press('Enter');
+  await waitFor(() => (window.quillTrace || []).some((l) => l.includes('"showImage", "args": ["menuPicture"]')));
+  const startedAt = await page.evaluate(() => window.quillSound ? window.quillSound.played : 0);
+  await waitFor((from) => window.quillSound && window.quillSound.played > from + 2 * 44100, startedAt);
+  await page.keyboard.press('Escape');
+  await waitFor(() => window.quillEnded !== undefined);
+  const result = await page.evaluate(() => ({ status: window.quillEnded, trace: window.quillTrace }));
+  await page.close();
+  return { ...result, problems };
+}
+
+// quill-replay's run of the farewell script with this module (none: without Music.mod).
+function nativeTraceWithModule(module) {
+  const data = tempFolder('quill-web-module-');
   fs.copyFileSync(path.join(webDir, 'QUILLDAT.DAT'), path.join(data, 'QUILLDAT.DAT'));
+  if (module) fs.copyFileSync(module, path.join(data, 'Music.mod'));
   const out = path.join(data, 'out');
   const status = replay('startup-farewell.replay', '--out', out, '--data', data);
   return { status, trace: fs.readFileSync(path.join(out, 'trace.jsonl'), 'utf8').trim().split('\n') };
@@ -294,6 +321,7 @@ async function main() {
   const noMusic = await serve(webDir, {}, ['Music.mod']);
   const served = `http://127.0.0.1:${full.address().port}`;
   const singleFile = `file://${path.resolve(webDir, 'quill.html')}`;
+  const crashModule = await serve(webDir, { 'Music.mod': kCrashModule });
   const results = [];
   const check = async (name, run) => {
     try {
@@ -327,7 +355,7 @@ async function main() {
         await check(`${engine}: by touch alone, portrait and landscape`, () => touchVisit(browser, singleFile));
         await check(`${engine}: without Music.mod, as the native edition without it`, async () => {
           const web = await visitWithoutMusic(browser, `http://127.0.0.1:${noMusic.address().port}`);
-          const desktop = nativeTraceWithoutMusic();
+          const desktop = nativeTraceWithModule(null);
           assert.equal(web.status, desktop.status);
           assert.deepEqual(web.trace.map(untimed), desktop.trace.map(untimed));
         });
@@ -335,6 +363,16 @@ async function main() {
           assert.equal(await visitWithBreak(browser, served), breakStatus);
         });
         await check(`${engine}: the served page opened as a file says why it cannot start`, () => servedPageAsFile(browser));
+        await check(`${engine}: the module that once crashed libxmp plays to the farewell, as in the native edition`, async () => {
+          const web = await visitWithCrashModule(browser, `http://127.0.0.1:${crashModule.address().port}`);
+          const desktop = nativeTraceWithModule(kCrashModule);
+          assert.deepEqual(web.problems, []);
+          assert.equal(desktop.status, 0);
+          assert.equal(web.status, 0);
+          assert.ok(web.trace.some((line) => isOp(line, 'driverPlay')), 'the page started the music');
+          assert.deepEqual(startup(web.trace), startup(desktop.trace));
+          assert.deepEqual(farewell(web.trace), farewell(desktop.trace));
+        });
       } finally {
         await launched.close();
       }
@@ -342,6 +380,7 @@ async function main() {
   } finally {
     full.close();
     noMusic.close();
+    crashModule.close();
   }
   const passed = results.filter(Boolean).length;
   console.log(`${passed} passed, ${results.length - passed} failed`);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <X11/keysym.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "content/IssueContent.h"
@@ -315,13 +316,14 @@ class QuillWindowTest : public ::testing::Test {
   // environment given chooses an audio driver, and a home folder of the
   // test's own; it records its presents and its trace, its standard error
   // goes to errorFile().
-  void startQuill(std::vector<std::string> audio = {"SDL_AUDIODRIVER=dummy"}, std::vector<std::string> arguments = {}) {
+  void startQuill(std::vector<std::string> audio = {"SDL_AUDIODRIVER=dummy"}, std::vector<std::string> arguments = {},
+                  const std::string& executable = kQuillPath) {
     started_ = Clock::now();
     std::vector<std::string> environment{"DISPLAY=" + server_->display(), "SDL_VIDEODRIVER=x11",
                                          "QUILL_PRESENT_RECORD=" + presentRecordFile().string(),
                                          "QUILL_TRACE=" + traceFile().string(), "HOME=" + home().string()};
     environment.insert(environment.end(), audio.begin(), audio.end());
-    std::vector<std::string> command{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$QUILL_ERRORS\"", kQuillPath};
+    std::vector<std::string> command{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$QUILL_ERRORS\"", executable};
     command.insert(command.end(), arguments.begin(), arguments.end());
     environment.push_back("QUILL_ERRORS=" + errorFile().string());
     quill_.emplace(command, environment);
@@ -585,6 +587,54 @@ TEST_F(QuillWindowTest, CtrlBreakEndsTheProgramAndItsLastScreenStaysUntilAKey) {
   ASSERT_TRUE(quill_->waitForEnd(kEndTimeout)) << "quill did not end at a key after its last screen";
   EXPECT_FALSE(quill_->endedBySignal());
   EXPECT_EQ(quill_->exitStatus(), 255);
+}
+
+// SIGTERM and SIGHUP (the terminal that started it closed) end the magazine as closing its
+// window does: the program breaks, its trace ends with the exit record, no signal kills it.
+TEST_F(QuillWindowTest, TerminationAndHangUpEndTheProgramWithBreakStatusAndAnExitRecord) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+    std::filesystem::remove(traceFile());
+    startQuill();
+    const std::optional<Window> window = waitForWindow();
+    ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
+    ASSERT_TRUE(waitForTitle(*window));
+    ASSERT_EQ(::kill(quill_->pid(), signal), 0);
+    ASSERT_TRUE(quill_->waitForEnd(kEndTimeout)) << "quill did not end after the signal";
+    EXPECT_FALSE(quill_->endedBySignal());
+    EXPECT_EQ(quill_->exitStatus(), 255);
+    EXPECT_TRUE(traced("exit")) << "the trace has no exit record";
+  }
+}
+
+// The module that once crashed libxmp at its first render, dropped in as Music.mod beside a
+// copy of the program: the music plays (silence: its sample is empty) past the menu, and Esc
+// ends the magazine with status 0.
+TEST_F(QuillWindowTest, TheModuleThatOnceCrashedThePlayerPlaysOnToTheFarewell) {
+  const std::filesystem::path magazine = files_ / "magazine";
+  std::filesystem::create_directories(magazine);
+  const std::filesystem::path built = std::filesystem::path(kQuillPath).parent_path();
+  std::filesystem::copy_file(kQuillPath, magazine / "quill");
+  std::filesystem::copy_file(built / "QUILLDAT.DAT", magazine / "QUILLDAT.DAT");
+  std::filesystem::copy_file(std::filesystem::path(QUILL_MODULE_FIXTURES) / "crash-2108.mod", magazine / "Music.mod");
+  const std::filesystem::path audioFile = files_ / "audio.raw";
+  startQuill({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audioFile.string()}, {}, (magazine / "quill").string());
+  const std::optional<Window> window = waitForWindow();
+  ASSERT_TRUE(window) << "no window titled " << kWindowTitle << " presented a frame";
+  ASSERT_NO_FATAL_FAILURE(reachMenu(*window));
+  // The device has pulled the music for two seconds past the start of the volume ramp.
+  ASSERT_TRUE(waitWhileRunning(kMusicTimeout, [&] {
+    return static_cast<double>(readFile(audioFile).size()) / kAudioBytesPerSecond > kMusicAfterSeconds + 2.0;
+  })) << "the sound device stopped pulling";
+  EXPECT_TRUE(tracedCall("driverPlay", "[]"));
+  xdotool({"key", "Escape"});
+  ASSERT_TRUE(waitWhileRunning(kEndTimeout, [&] { return traced("exit"); })) << "the farewell did not end the program";
+  xdotool({"key", "space"});
+  ASSERT_TRUE(quill_->waitForEnd(kEndTimeout));
+  EXPECT_FALSE(quill_->endedBySignal());
+  EXPECT_EQ(quill_->exitStatus(), 0);
+  // (SDL's disk driver says on standard error that it writes a file; the magazine says nothing)
+  EXPECT_EQ(readFile(errorFile()).find("quill:"), std::string::npos) << readFile(errorFile());
 }
 
 // Root mean square of 16-bit samples in raw interleaved stereo at 44100 Hz.

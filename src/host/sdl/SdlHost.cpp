@@ -11,6 +11,7 @@
 #endif
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -114,6 +115,24 @@ bool isAltEnter(const SDL_KeyboardEvent& key) {
   return key.keysym.scancode == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT) != 0;
 }
 
+// A hang-up (the terminal that started the magazine closed) ends it as SIGTERM does: SDL's
+// handler for SIGTERM makes it a quit event, so the program breaks and its trace ends. A
+// hang-up ignored (nohup) stays ignored. (Windows has no hang-up signal.)
+#ifndef _WIN32
+extern "C" void terminateOnHangUp(int) { std::raise(SIGTERM); }
+#endif
+
+void hangUpAsTermination() {
+#ifndef _WIN32
+  struct sigaction hangUp {};
+  if (sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler != SIG_DFL) return;
+  hangUp.sa_handler = terminateOnHangUp;
+  sigemptyset(&hangUp.sa_mask);
+  hangUp.sa_flags = SA_RESTART;
+  sigaction(SIGHUP, &hangUp, nullptr);
+#endif
+}
+
 // With any modifiers: the PC never sees this key.
 bool isScreenshotKey(const SDL_KeyboardEvent& key) { return key.keysym.scancode == SDL_SCANCODE_F12; }
 
@@ -131,6 +150,7 @@ SdlHost::SdlHost(std::filesystem::path dataFolder, const SdlHostOptions& options
 #endif
   leaveOutAbsentWayland();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) throw noDisplay(SDL_GetError());
+  hangUpAsTermination();
   if (!hasScreen(SDL_GetCurrentVideoDriver())) {
     const std::string driver = SDL_GetCurrentVideoDriver();
     SDL_Quit();
