@@ -99,6 +99,7 @@ TEST(ReplayRunner, ScriptsThatCannotBeReadOrAreTooLargeExit64) {
   }
 }
 
+#ifndef _WIN32
 // A FIFO as the script is refused before it is opened: an open would wait for a writer.
 TEST(ReplayRunner, AFifoAsTheScriptIsRefusedWithoutWaiting) {
   const fs::path fifo = fs::temp_directory_path() / ("quill-script-fifo-" + std::to_string(::getpid()));
@@ -109,6 +110,7 @@ TEST(ReplayRunner, AFifoAsTheScriptIsRefusedWithoutWaiting) {
   EXPECT_EQ(run.exitStatus(), 64) << run.errorOutput();
   EXPECT_NE(run.errorOutput().find("not a regular file"), std::string::npos) << run.errorOutput();
 }
+#endif
 
 // An output folder that cannot be made, or a trace that cannot be written in it, ends the run
 // before it starts with 74, as any output that cannot be written.
