@@ -853,6 +853,9 @@ TEST(DriverRegressions, ModulesThatOnceBrokeThePlayerEndAsTheyShould) {
       {"med4-sample-length.med", End::Refused},
       {"p40-loop-start.p40", End::Refused},
       {"p40-sample-address.p40", End::Refused},
+      {"p40-offsets.p40", End::Refused},
+      {"bend-of-a-zero-period.ult", End::Plays},
+      {"voice-far-past-its-sample.mod", End::Plays},
   };
   for (const Case& c : cases) {
     for (const Output output : {Output::Card, Output::SlowSpeaker}) {
