@@ -35,6 +35,7 @@ namespace {
 
 using quill::kExitUsage;
 constexpr int kExitOutputFailed = 74;
+constexpr int kExitInternalError = 70;  // EX_SOFTWARE
 constexpr std::uint64_t kDefaultMarginUs = 60'000'000;
 constexpr std::size_t kMaxScriptBytes = 16u << 20;
 // A script time past a day needs an --until that long, so a typo cannot start a run of years.
@@ -253,7 +254,13 @@ int replay(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::variant<Options, quill::Exit> parsed = parseOptions(argc, argv);
-  if (const auto* exit = std::get_if<quill::Exit>(&parsed)) return quill::reportExit(*exit);
-  return replay(std::get<Options>(parsed));
+  try {
+    const std::variant<Options, quill::Exit> parsed = parseOptions(argc, argv);
+    if (const auto* exit = std::get_if<quill::Exit>(&parsed)) return quill::reportExit(*exit);
+    return replay(std::get<Options>(parsed));
+  } catch (const std::exception& error) {
+    // What the runner does not foresee (memory, the system) ends it with a message, never an abort.
+    std::cerr << "quill-replay: " << error.what() << "\n";
+    return kExitInternalError;
+  }
 }

@@ -1,5 +1,6 @@
 #include "modcompose/SampleFile.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace quill::tools {
@@ -46,7 +47,7 @@ std::uint16_t getU16(std::string_view bytes, std::size_t at) {
 std::string smplBody(const SampleFile& sample) {
   std::string body;
   const std::uint32_t nanosecondsPerSample =
-      static_cast<std::uint32_t>(1e9 / sample.rateHz + 0.5);
+      static_cast<std::uint32_t>(std::lround(1e9 / sample.rateHz));
   for (const std::uint32_t value : {0u, 0u, nanosecondsPerSample, 60u, 0u, 0u, 0u, 1u, 0u}) {
     putU32(body, value);  // maker, product, period, MIDI unity note 60, ..., one loop
   }
