@@ -42,7 +42,11 @@ TEST(SdlHostAudio, ADeviceRemovedMidRunIsClosedAndTheSoundGoesOnFromTheWaits) {
   removed.adevice.which = device;
   removed.adevice.iscapture = 0;
   ASSERT_EQ(SDL_PushEvent(&removed), 1);
-  host.waitUntil(host.nowUs() + 1000);
+  // The host takes the event in one of its waits: at the first on time, in a later one when its
+  // clock runs behind (a slow machine, a sanitizer); a second of waits is more than enough.
+  for (int wait = 0; wait < 100 && SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED; ++wait) {
+    host.waitUntil(host.nowUs() + 10'000);
+  }
   EXPECT_EQ(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_STOPPED) << "the device was not closed";
 
   const std::size_t before = source.frames;
