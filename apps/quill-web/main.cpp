@@ -21,6 +21,8 @@ namespace {
 constexpr const char* kDrive = "/drive";
 
 EM_JS(int, pageTraceWanted, (), { return Module.quillPage.traceWanted() ? 1 : 0; });
+// The page's ?sound= (card, speaker-slow, speaker-fast), or "", into the buffer.
+EM_JS(void, pageSoundAnswer, (char* out, int size), { stringToUTF8(Module.quillPage.soundAnswer(), out, size); });
 EM_JS(void, pageTraceLine, (const char* text, int length),
       { Module.quillPage.traceLine(UTF8ToString(text, length)); });
 
@@ -35,7 +37,9 @@ class PageTrace final : public quill::TraceSink {
 
 int main() try {
   PageTrace trace;
-  quill::WebHost host(kDrive);
+  char answer[32] = {};
+  pageSoundAnswer(answer, sizeof answer);
+  quill::WebHost host(kDrive, quill::parseSoundAnswer(answer));
   quill::MusicDriver musicDriver;  // the code behind the driver image's entries
   quill::PcConfig config;
   config.trace = pageTraceWanted() ? &trace : nullptr;

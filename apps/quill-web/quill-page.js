@@ -38,11 +38,14 @@ var Module = (function () {
 
   // The start-up options of the page's address. The answers to the sound questions, given in
   // the address, belong here too, beside ?trace.
+  // ?trace keeps the run's trace in the page; ?sound=card (speaker-slow, speaker-fast) answers
+  // the sound questions as the window's --sound does.
   function startupOptions() {
     const query = new URLSearchParams(location.search);
-    return { trace: query.has('trace') };
+    return { trace: query.has('trace'), sound: query.get('sound') || '' };
   }
   const options = startupOptions();
+  const soundAnswers = ['card', 'speaker-slow', 'speaker-fast'];
   const traceLines = options.trace ? [] : null;
   if (traceLines) window.quillTrace = traceLines;
 
@@ -56,6 +59,10 @@ var Module = (function () {
     statusLine.classList.add('error');
   }
   window.quillProblem = showProblem;
+  if (options.sound && !soundAnswers.includes(options.sound)) {
+    showProblem(`?sound= takes ${soundAnswers.join(', ')}, not "${options.sound}": the questions are asked as usual`);
+    options.sound = '';
+  }
   window.addEventListener('error', (event) => showProblem(`The page failed: ${event.message}`));
   if (location.protocol === 'file:' && !embedded) {
     showProblem('Opened as a file, this page cannot load its parts (the browser forbids it). ' +
@@ -122,6 +129,7 @@ var Module = (function () {
     soundPlay: (frames) => sound.play(frames),
     soundStop: () => sound.stop(),
     traceWanted: () => traceLines !== null,
+    soundAnswer: () => options.sound,
     traceLine(line) {
       traceLines.push(line);
     },

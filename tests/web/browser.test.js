@@ -177,6 +177,18 @@ async function visitWithBreak(browser, origin) {
   return status;
 }
 
+// The page with ?sound=card: the sound questions answered with no key pressed, as a reader
+// answers them; the trace up to the menu.
+async function visitWithSoundAnswer(browser, origin) {
+  const page = await browser.newPage();
+  await page.goto(`${origin}/index.html?sound=card&trace`);
+  await page.waitForFunction(() => (window.quillTrace || []).some((l) => l.includes('"showImage", "args": ["menuPicture"]')),
+                             { timeout: kWaitMs, polling: 100 });
+  const trace = await page.evaluate(() => window.quillTrace.slice());
+  await page.close();
+  return trace;
+}
+
 // The page with the module that once crashed libxmp as Music.mod: the music starts (silence:
 // its sample is empty) and plays two seconds, then Esc ends the magazine.
 async function visitWithCrashModule(browser, origin) {
@@ -358,6 +370,9 @@ async function main() {
           const desktop = nativeTraceWithModule(null);
           assert.equal(web.status, desktop.status);
           assert.deepEqual(web.trace.map(untimed), desktop.trace.map(untimed));
+        });
+        await check(`${engine}: ?sound=card answers the questions as a reader's keys do`, async () => {
+          assert.deepEqual(startup(await visitWithSoundAnswer(browser, served)), startup(native));
         });
         await check(`${engine}: the Break button ends the program as Ctrl-Break does`, async () => {
           assert.equal(await visitWithBreak(browser, served), breakStatus);

@@ -35,8 +35,8 @@ EM_JS(void, pageProgramEnded, (int status), { Module.quillPage.programEnded(stat
 
 }  // namespace
 
-WebHost::WebHost(std::filesystem::path dataFolder)
-    : files_(std::move(dataFolder)), startMs_(emscripten_get_now()) {
+WebHost::WebHost(std::filesystem::path dataFolder, std::optional<SoundAnswer> answer)
+    : files_(std::move(dataFolder)), startMs_(emscripten_get_now()), answerTyping_(answer) {
   listen(true);
 }
 
@@ -101,6 +101,7 @@ void WebHost::waitUntil(std::uint64_t deadlineUs) {
 
 void WebHost::waitForInput() {
   emptyPolls_.programWaited();
+  if (typeAnswerKey()) return;
   const std::uint64_t before = inputEventsDelivered_;
   for (;;) {
     pumpEvents();
@@ -285,6 +286,14 @@ void WebHost::deliver(const PageEvent& event) {
       break;
   }
   ++inputEventsDelivered_;
+}
+
+bool WebHost::typeAnswerKey() {
+  const std::optional<PcKey> key = answerTyping_.nextKey();
+  if (!key || !input_) return false;
+  deliverKey(*key, true);
+  deliverKey(*key, false);
+  return true;
 }
 
 void WebHost::deliverKey(PcKey key, bool down) {

@@ -30,6 +30,7 @@
 #include "host/present/PollingRules.h"
 #include "host/Host.h"
 #include "host/present/SharpScaler.h"
+#include "host/present/SoundAnswer.h"
 #include "host/present/Typematic.h"
 #include "host/present/VgaRenderer.h"
 
@@ -45,7 +46,8 @@ class WebHost final : public Host {
   static constexpr std::uint64_t kLongestSleepUs = 50'000;
 
   // Listens to the page's events from now on.
-  explicit WebHost(std::filesystem::path dataFolder);
+  // answer: the sound questions answered for the reader, or none (they are asked).
+  explicit WebHost(std::filesystem::path dataFolder, std::optional<SoundAnswer> answer = std::nullopt);
   ~WebHost() override;
   WebHost(const WebHost&) = delete;
   WebHost& operator=(const WebHost&) = delete;
@@ -85,6 +87,8 @@ class WebHost final : public Host {
   void pumpEvents();
   void deliver(const PageEvent& event);
   void deliverKey(PcKey key, bool down);
+  // Types the next key of the sound answer, press and release: whether there was one.
+  bool typeAnswerKey();
   void deliverRepeatsDue();
   // Sleeps until targetUs, kLongestSleepUs at most.
   void sleepUntil(std::uint64_t targetUs);
@@ -107,6 +111,7 @@ class WebHost final : public Host {
   bool swallowEnterRelease_ = false;  // the Enter of Alt+Enter
   std::uint64_t inputEventsDelivered_ = 0;
   EmptyPolls emptyPolls_;
+  AnswerTyping answerTyping_;
 
   std::uint64_t nextFrameUs_ = 0;
   RgbImage picture_;
