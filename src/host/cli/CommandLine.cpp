@@ -32,7 +32,7 @@ std::string plural(std::size_t count, std::string_view word) {
   return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
 }
 
-// The operands against the spec's bounds; an error message naming the
+// The operands against the program's bounds; an error message naming the
 // first one too many, or what is missing.
 std::optional<std::string> operandCountError(const ProgramSpec& spec, const std::vector<std::string>& operands) {
   if (operands.size() < spec.minOperands) return "missing " + std::string(spec.operands);
