@@ -90,7 +90,6 @@ export NODE_PATH=/usr/share/nodejs
 # patches/libxmp applied, as a static library for one toolchain, into build-deps/libxmp/TOOLCHAIN:
 #   native   the host's gcc (the window, the runner, the tests, the Debian package)
 #   web      emscripten (the browser edition)
-#   windows  mingw-w64 (the Windows edition)
 #   asan     the host's gcc with AddressSanitizer and UBSan (scripts/sanitize.sh asan)
 #   fuzz     clang instrumented for libFuzzer, AddressSanitizer and UBSan (scripts/fuzz.sh)
 # The source is fetched once (libxmp_source, scripts/debian-source.sh) without changing the
@@ -105,12 +104,11 @@ libxmp_build() {
   case "$toolchain" in
     native) configure+=(CFLAGS="-O2 -g") ;;
     web) configure=(emconfigure "${configure[@]}" --host=wasm32-unknown-emscripten CFLAGS=-Os) ;;
-    windows) configure+=(--host=x86_64-w64-mingw32 CFLAGS="-O2") ;;
     # Left shifts of negative samples are everywhere in its mixer and do what gcc and clang
     # define them to do; everything else UBSan reports stops the program.
     asan) configure+=(CFLAGS="-g -O1 -fno-omit-frame-pointer $libxmp_sanitizers") ;;
     fuzz) configure+=(CC=clang CFLAGS="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link $libxmp_sanitizers") ;;
-    *) echo "dev.sh: no libxmp toolchain $toolchain (native, web, windows, asan, fuzz)" >&2; return 64 ;;
+    *) echo "dev.sh: no libxmp toolchain $toolchain (native, web, asan, fuzz)" >&2; return 64 ;;
   esac
   local work source
   work="$(mktemp -d)"
