@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 
+#include "SampleScreens.h"
 #include "content/IssueContent.h"
 #include "display/Crunch.h"
 #include "display/LevelMeters.h"
@@ -21,7 +22,6 @@
 #include "host/present/VgaRenderer.h"
 #include "platform/Pc.h"
 #include "sections/ArticleCatalogue.h"
-#include "SampleScreens.h"
 #include "support/TestHost.h"
 
 namespace quill {

@@ -90,7 +90,8 @@ void wholeHeadlessRun(benchmark::State& state) {
     VirtualHost::Settings settings;
     settings.untilUs = script.lastTimeUs() + kRunMarginUs;
     DataFolder data(QUILL_DATA_DIR);
-    VirtualHost host(std::move(script), data, [](const std::string&, const VgaState&, std::uint64_t) {}, settings);
+    VirtualHost host(
+        std::move(script), data, [](const std::string&, const VgaState&, std::uint64_t) {}, settings);
     MusicDriver musicDriver;
     Pc pc(host, PcConfig{});
     pc.setFarCallTarget(&musicDriver);

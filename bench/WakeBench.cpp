@@ -206,7 +206,8 @@ int main(int argc, char** argv) {
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
   const double cpu = threadCpuSeconds() - cpuBefore;
   std::printf("{\"hz\": %ld, \"wakeups\": %ld, \"seconds\": %.3f, \"cpu_pct\": %.4f, \"us_per_wakeup\": %.2f",
-              options->hz, wakeups, wall, 100.0 * cpu / wall, wakeups > 0 ? 1e6 * cpu / static_cast<double>(wakeups) : 0.0);
+              options->hz, wakeups, wall, 100.0 * cpu / wall,
+              wakeups > 0 ? 1e6 * cpu / static_cast<double>(wakeups) : 0.0);
   if (withFrames) {
     std::printf(", \"frame\": \"%dx%d\", \"frames\": %ld", options->frameWidth, options->frameHeight, wakeups);
   }

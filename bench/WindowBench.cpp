@@ -40,17 +40,17 @@
 #include <string>
 #include <vector>
 
+#include "SampleScreens.h"
 #include "content/IssueContent.h"
 #include "display/Palette.h"
 #include "driver/SpeakerOutput.h"
 #include "host/Host.h"
 #include "host/present/ScreenChanges.h"
-#include "host/sdl/SdlWindow.h"
 #include "host/present/SharpScaler.h"
 #include "host/present/VgaRenderer.h"
+#include "host/sdl/SdlWindow.h"
 #include "platform/Pc.h"
 #include "shell/MainMenu.h"
-#include "SampleScreens.h"
 #include "support/TestHost.h"
 
 namespace quill {
@@ -66,7 +66,9 @@ constexpr std::array<WindowSize, 3> kWindowSizes = {{{640, 480}, {1920, 1080}, {
 // scale of one picture size into its 4:3 view.
 struct WindowPixels {
   WindowPixels(const RgbImage& picture, WindowSize size)
-      : width(size.width), height(size.height), pixels(static_cast<std::size_t>(size.width) * size.height),
+      : width(size.width),
+        height(size.height),
+        pixels(static_cast<std::size_t>(size.width) * size.height),
         view(letterboxedView(size.width, size.height)) {
     scaler.prepare(picture.width, picture.height, view.width, view.height);
   }

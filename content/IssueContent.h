@@ -48,9 +48,9 @@ extern const std::array<CrunchedScreen, 6> reviewScreens;
 extern const std::span<const ListingScreen> listingScreens;
 
 // Greetings lines 1 to 14 (content/greetings.txt), as PC bytes; line 10 is empty.
-extern const std::string_view greetingLine1, greetingLine2, greetingLine3, greetingLine4, greetingLine5,
-    greetingLine6, greetingLine7, greetingLine8, greetingLine9, greetingLine10, greetingLine11, greetingLine12,
-    greetingLine13, greetingLine14;
+extern const std::string_view greetingLine1, greetingLine2, greetingLine3, greetingLine4, greetingLine5, greetingLine6,
+    greetingLine7, greetingLine8, greetingLine9, greetingLine10, greetingLine11, greetingLine12, greetingLine13,
+    greetingLine14;
 
 // Farewell lines 1 to 6 (content/farewell.txt), as PC bytes; line 3 begins with 14 spaces.
 extern const std::string_view farewellLine1;

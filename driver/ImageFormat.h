@@ -43,12 +43,12 @@ constexpr std::uint16_t unscrambleWord(std::uint16_t stored, std::uint32_t k, st
 inline constexpr std::array<std::uint8_t, 4> kSettingsMagic = {'Q', 'S', 'N', 'D'};
 inline constexpr std::size_t kSettingsBytes = 16;
 struct SettingsOffsets {
-  static constexpr std::size_t magic = 0;            // "QSND"
-  static constexpr std::size_t version = 4;          // 1
-  static constexpr std::size_t imageBytes = 6;       // the length the image was packed at
-  static constexpr std::size_t parameterBlock = 8;   // where the driver finds its ten words
-  static constexpr std::size_t cardRateHz = 10;      // sound card mixing rate
-  static constexpr std::size_t stereoSeparation = 12;  // 0..100 percent
+  static constexpr std::size_t magic = 0;               // "QSND"
+  static constexpr std::size_t version = 4;             // 1
+  static constexpr std::size_t imageBytes = 6;          // the length the image was packed at
+  static constexpr std::size_t parameterBlock = 8;      // where the driver finds its ten words
+  static constexpr std::size_t cardRateHz = 10;         // sound card mixing rate
+  static constexpr std::size_t stereoSeparation = 12;   // 0..100 percent
   static constexpr std::size_t levelWindowFrames = 14;  // sample frames a level looks at
 };
 inline constexpr std::uint16_t kFormatVersion = 1;

@@ -25,24 +25,12 @@ void MusicDriver::farCall(Pc& pc, std::uint8_t* entry, CpuRegisters& registers) 
     return;
   }
   switch (call->entry) {
-    case Entry::NoSpeaker:
-      noSpeakerCalled_ = true;
-      break;
-    case Entry::Init:
-      init(*call);
-      break;
-    case Entry::LoadModule:
-      loadModule(pc, registers);
-      break;
-    case Entry::Play:
-      play(pc, *call);
-      break;
-    case Entry::Stop:
-      stop();
-      break;
-    case Entry::Close:
-      close();
-      break;
+    case Entry::NoSpeaker: noSpeakerCalled_ = true; break;
+    case Entry::Init: init(*call); break;
+    case Entry::LoadModule: loadModule(pc, registers); break;
+    case Entry::Play: play(pc, *call); break;
+    case Entry::Stop: stop(); break;
+    case Entry::Close: close(); break;
   }
 }
 

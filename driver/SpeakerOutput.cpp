@@ -52,7 +52,8 @@ double SpeakerOutput::shape(double x) { return high_.process(lowB_.process(lowA_
 void SpeakerOutput::render(const MonoSource& source, float gainFrom, float gainTo, std::int16_t* stereoFrames,
                            std::size_t frameCount) {
   for (std::size_t frame = 0; frame < frameCount; ++frame) {
-    const double gain = gainFrom + (gainTo - gainFrom) * static_cast<double>(frame + 1) / static_cast<double>(frameCount);
+    const double gain =
+        gainFrom + (gainTo - gainFrom) * static_cast<double>(frame + 1) / static_cast<double>(frameCount);
     // The held levels over this device frame, weighted by their time in it.
     double sum = 0.0;
     double remaining = mixedPerDeviceFrame_;

@@ -25,11 +25,12 @@ windows_packages=(g++-mingw-w64-x86-64 mingw-w64-tools wine64 wine googletest im
 # The browser edition: emscripten, node for its tools, dpkg-dev for libxmp's source package.
 web_packages=(emscripten nodejs dpkg-dev python3)
 # The tests: Google Test and Benchmark, the modules the driver is tried on, the X server and
-# xdotool of the window tests, tidy, ffmpeg, the browser, the package's checks.
+# xdotool of the window tests, tidy, ffmpeg, the browser, the package's checks, the
+# formatter CI checks the sources with.
 test_packages=(
   libgtest-dev libbenchmark-dev tecnoballz-data
   xvfb xauth xdotool tidy ffmpeg stress-ng chromium firefox-esr
-  lintian appstream desktop-file-utils
+  lintian appstream desktop-file-utils clang-format
 )
 packages=("${run_packages[@]}")
 case "${1:-}" in

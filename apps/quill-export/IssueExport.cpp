@@ -107,7 +107,8 @@ std::vector<std::string> reviewScreenText(int screen) {
   Lines rows;
   for (int row = 0; row < kScreenRows; ++row) {
     std::string bytes;
-    for (int column = 0; column < kScreenColumns; ++column) bytes += static_cast<char>(cells[2 * (row * kScreenColumns + column)]);
+    for (int column = 0; column < kScreenColumns; ++column)
+      bytes += static_cast<char>(cells[2 * (row * kScreenColumns + column)]);
     bytes.erase(bytes.find_last_not_of(' ') + 1);
     rows.push_back(pcScreenToUtf8(bytes));
   }

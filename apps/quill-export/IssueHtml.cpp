@@ -18,9 +18,9 @@ constexpr int kScreenRows = 25;
 constexpr std::size_t kCentredIndent = 4;
 
 // The VGA's sixteen text colours.
-constexpr std::array<const char*, 16> kTextColours = {
-    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
-    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
+constexpr std::array<const char*, 16> kTextColours = {"#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa",
+                                                      "#aa5500", "#aaaaaa", "#555555", "#5555ff", "#55ff55", "#55ffff",
+                                                      "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
 
 // The sections as the menu lists them, by their numbers there.
 constexpr int kReviewScreensSection = 7;
@@ -132,7 +132,8 @@ class RunningText {
   void add(std::string_view words, bool afterPageTurn = true) {
     if (!text_.empty()) {
       // A word broken after its hyphen at the line's end is joined again, the hyphen kept.
-      const bool broken = text_.size() > 1 && text_.back() == '-' && std::isalpha(static_cast<unsigned char>(text_[text_.size() - 2]));
+      const bool broken =
+          text_.size() > 1 && text_.back() == '-' && std::isalpha(static_cast<unsigned char>(text_[text_.size() - 2]));
       if (!broken) text_ += ' ';
     }
     if (pendingAnchor_ && afterPageTurn) {
@@ -234,8 +235,8 @@ std::vector<Section> sectionsInMenuOrder() {
     for (int page = 1; page <= static_cast<int>(article.pages.size()); ++page) {
       pages.push_back(articlePageText(article.sectionId, page));
     }
-    sections.push_back({article.sectionId, std::string(article.name), headingOf(article.name),
-                        articleHtml(article.name, pages)});
+    sections.push_back(
+        {article.sectionId, std::string(article.name), headingOf(article.name), articleHtml(article.name, pages)});
   }
   std::string screens;
   for (int screen = 1; screen <= static_cast<int>(content::reviewScreens.size()); ++screen) {
@@ -302,8 +303,8 @@ std::string colouredScreenHtml(const std::vector<std::uint8_t>& cells) {
       for (; column < kScreenColumns && cells[cell(row, column) + 1] == attribute; ++column) {
         run += static_cast<char>(cells[cell(row, column)]);
       }
-      html += "<span class=\"f" + std::to_string(attribute & 15) + " b" + std::to_string((attribute >> 4) & 7) +
-              "\">" + escapeHtml(pcScreenToUtf8(run)) + "</span>";
+      html += "<span class=\"f" + std::to_string(attribute & 15) + " b" + std::to_string((attribute >> 4) & 7) + "\">" +
+              escapeHtml(pcScreenToUtf8(run)) + "</span>";
     }
     html += "\n";
   }
@@ -315,7 +316,8 @@ std::string issueHtml(const std::string& menuPictureFile) {
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<title>QUILL issue 1</title>\n<style>\n" + styleSheet() + "</style>\n</head>\n<body>\n";
+      "<title>QUILL issue 1</title>\n<style>\n" +
+      styleSheet() + "</style>\n</head>\n<body>\n";
   html += "<header>\n<h1>QUILL</h1>\n<p>Issue 1 of the disk magazine for the PC scene.</p>\n</header>\n";
   html += contentsList(sections) + "<main>\n";
   html += "<section aria-labelledby=\"welcome\">\n<h2 id=\"welcome\">Welcome</h2>\n" + menuFigure(menuPictureFile) +

@@ -19,17 +19,17 @@
 #include <variant>
 #include <vector>
 
+#include "MagazineFolder.h"
+#include "TraceFile.h"
 #include "driver/MusicDriver.h"
 #include "host/cli/CommandLine.h"
 #include "host/present/DataFolder.h"
-#include "host/virtual/ReplayScript.h"
 #include "host/snapshot/Snapshot.h"
+#include "host/virtual/ReplayScript.h"
 #include "host/virtual/VirtualHost.h"
 #include "host/virtual/Wav.h"
 #include "platform/Pc.h"
 #include "shell/Magazine.h"
-#include "MagazineFolder.h"
-#include "TraceFile.h"
 
 namespace {
 
@@ -92,13 +92,14 @@ std::variant<Options, quill::Exit> parseOptions(int argc, char** argv) {
   if (const auto wav = given.value("wav")) options.wavFile = *wav;
   if (const auto text = given.value("until")) {
     options.untilUs = quill::parseMillisecondsAsUs(*text);
-    if (!options.untilUs) return quill::usageFailure(spec, "bad --until " + quill::quoteForMessage(*text) + " (milliseconds)");
+    if (!options.untilUs)
+      return quill::usageFailure(spec, "bad --until " + quill::quoteForMessage(*text) + " (milliseconds)");
   }
   if (const auto text = given.value("sound")) {
     options.sound = quill::parseSoundAnswer(*text);
     if (!options.sound) {
-      return quill::usageFailure(spec, "bad --sound " + quill::quoteForMessage(*text) + " (" +
-                                           std::string(quill::kSoundAnswerNames) + ")");
+      return quill::usageFailure(
+          spec, "bad --sound " + quill::quoteForMessage(*text) + " (" + std::string(quill::kSoundAnswerNames) + ")");
     }
   }
   options.mouseInstalled = !given.has("no-mouse");
@@ -132,7 +133,9 @@ std::string readScriptText(const fs::path& file) {
   return text;
 }
 
-int usageFailure(const std::string& message) { return quill::reportExit(quill::usageFailure(replayProgram(), message)); }
+int usageFailure(const std::string& message) {
+  return quill::reportExit(quill::usageFailure(replayProgram(), message));
+}
 
 // An output the run cannot write before it starts: the output folder or its trace.
 int outputFailure(const std::string& message) {
@@ -172,7 +175,7 @@ int runToEnd(quill::VirtualHost& host, const Options& options, quill::TraceSink*
   config.mouseInstalled = options.mouseInstalled;
   config.trace = trace;
   quill::MusicDriver musicDriver;  // the code behind the driver image's entries
-  quill::Pc pc(host, config);  // outlives the run: the last screen stays for the snaps
+  quill::Pc pc(host, config);      // outlives the run: the last screen stays for the snaps
   pc.setFarCallTarget(&musicDriver);
   int status = 0;
   try {
@@ -196,7 +199,8 @@ int replay(const Options& options) {
   if (!script) return kExitUsage;
   const fs::path dataDir = options.dataDir.value_or(defaultDataDir());
   std::error_code error;
-  if (!fs::is_directory(dataDir, error)) return usageFailure("no data folder " + quill::quoteForMessage(dataDir.string()));
+  if (!fs::is_directory(dataDir, error))
+    return usageFailure("no data folder " + quill::quoteForMessage(dataDir.string()));
   fs::create_directories(options.outDir, error);
   if (!fs::is_directory(options.outDir, error)) {
     return outputFailure("cannot make the output folder " + quill::quoteForMessage(options.outDir.string()));

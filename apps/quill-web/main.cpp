@@ -23,8 +23,7 @@ constexpr const char* kDrive = "/drive";
 EM_JS(int, pageTraceWanted, (), { return Module.quillPage.traceWanted() ? 1 : 0; });
 // The page's ?sound= (card, speaker-slow, speaker-fast), or "", into the buffer.
 EM_JS(void, pageSoundAnswer, (char* out, int size), { stringToUTF8(Module.quillPage.soundAnswer(), out, size); });
-EM_JS(void, pageTraceLine, (const char* text, int length),
-      { Module.quillPage.traceLine(UTF8ToString(text, length)); });
+EM_JS(void, pageTraceLine, (const char* text, int length), { Module.quillPage.traceLine(UTF8ToString(text, length)); });
 
 class PageTrace final : public quill::TraceSink {
  public:

@@ -20,11 +20,11 @@
 
 #include "MagazineFolder.h"
 #include "TraceFile.h"
-#include "host/cli/CommandLine.h"
 #include "driver/MusicDriver.h"
+#include "host/cli/CommandLine.h"
+#include "host/cli/UserMessage.h"
 #include "host/sdl/SdlHost.h"
 #include "platform/Pc.h"
-#include "host/cli/UserMessage.h"
 #include "shell/Magazine.h"
 
 namespace {

@@ -34,8 +34,7 @@ class CellWriter {
 
 }  // namespace
 
-void decodeCrunched(const std::uint8_t* source, std::uint16_t length, std::uint8_t* cells,
-                    std::uint16_t destination) {
+void decodeCrunched(const std::uint8_t* source, std::uint16_t length, std::uint8_t* cells, std::uint16_t destination) {
   CellWriter out(cells, destination);
   std::uint32_t remaining = length;
   while (remaining > 0) {

@@ -21,8 +21,7 @@ inline constexpr int kTextScreenCells = 2000;
 
 // Decodes `length` bytes of `source` into a text screen of 2000 two-byte
 // cells (character, attribute), starting at cell `destination`.
-void decodeCrunched(const std::uint8_t* source, std::uint16_t length, std::uint8_t* cells,
-                    std::uint16_t destination);
+void decodeCrunched(const std::uint8_t* source, std::uint16_t length, std::uint8_t* cells, std::uint16_t destination);
 
 // Decodes a screen into the text buffer, starting at cell `destination`.
 void uncrunchScreen(Pc& pc, const CrunchedScreen& screen, std::uint16_t destination);

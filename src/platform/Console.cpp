@@ -33,20 +33,13 @@ void Console::lineFeed() {
 
 void Console::put(std::uint8_t ch, bool biosPath) {
   switch (ch) {
-    case 7:
-      speaker_.beep();
-      return;
+    case 7: speaker_.beep(); return;
     case 8:
       if (video_.cursorColumn() > 0) video_.setCursor(video_.cursorColumn() - 1, video_.cursorRow());
       return;
-    case 13:
-      video_.setCursor(0, video_.cursorRow());
-      return;
-    case 10:
-      lineFeed();
-      return;
-    default:
-      break;
+    case 13: video_.setCursor(0, video_.cursorRow()); return;
+    case 10: lineFeed(); return;
+    default: break;
   }
   const int column = video_.cursorColumn();
   const int row = video_.cursorRow();

@@ -33,8 +33,7 @@ class Console {
   static constexpr int kRows = 25;
   static constexpr std::size_t kMaxInputChars = 126;
 
-  Console(VideoBios& video, VgaState& vga, Speaker& speaker)
-      : video_(video), vga_(vga), speaker_(speaker) {}
+  Console(VideoBios& video, VgaState& vga, Speaker& speaker) : video_(video), vga_(vga), speaker_(speaker) {}
 
   // At program start: the attribute of the cell under the cursor, blink cleared.
   void initialise();

@@ -48,7 +48,7 @@ class Keyboard {
   std::array<std::uint16_t, kBufferWords> buffer_{};
   int head_ = 0;
   int tail_ = 0;
-  std::uint8_t flags_ = 0x20;  // Num Lock on, as the BIOS leaves it at boot
+  std::uint8_t flags_ = 0x20;   // Num Lock on, as the BIOS leaves it at boot
   std::uint8_t locksHeld_ = 0;  // lock keys down, so a held key toggles once
   bool leftCtrl_ = false, rightCtrl_ = false, leftAlt_ = false, rightAlt_ = false;
   bool insertHeld_ = false;

@@ -38,9 +38,7 @@ void MouseDriver::reset(MouseRegisters& registers) {
 bool MouseDriver::call(MouseRegisters& registers, std::uint64_t nowUs) {
   if (!installed_) return false;
   switch (registers.ax) {
-    case 0:
-      reset(registers);
-      return false;
+    case 0: reset(registers); return false;
     case 1:
       if (showCounter_ < 0) ++showCounter_;
       updatePointer();
@@ -57,15 +55,13 @@ bool MouseDriver::call(MouseRegisters& registers, std::uint64_t nowUs) {
       lastReadUs_ = nowUs;
       registers.cx = static_cast<std::uint16_t>(text ? (x_ & ~7) : x_);
       registers.dx = static_cast<std::uint16_t>(text ? (y_ & ~7) : y_);
-      const bool changed = registers.bx != lastRead_[0] || registers.cx != lastRead_[1] ||
-                           registers.dx != lastRead_[2];
+      const bool changed = registers.bx != lastRead_[0] || registers.cx != lastRead_[1] || registers.dx != lastRead_[2];
       lastRead_[0] = registers.bx;
       lastRead_[1] = registers.cx;
       lastRead_[2] = registers.dx;
       return changed;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

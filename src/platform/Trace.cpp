@@ -21,15 +21,9 @@ std::string timeMs(std::uint64_t us) {
 
 void appendValue(std::string& out, const TraceValue& value) {
   switch (value.kind) {
-    case TraceValue::Kind::Integer:
-      out += std::to_string(value.integer);
-      break;
-    case TraceValue::Kind::Boolean:
-      out += value.boolean ? "true" : "false";
-      break;
-    case TraceValue::Kind::Text:
-      out += jsonString(value.text);
-      break;
+    case TraceValue::Kind::Integer: out += std::to_string(value.integer); break;
+    case TraceValue::Kind::Boolean: out += value.boolean ? "true" : "false"; break;
+    case TraceValue::Kind::Text: out += jsonString(value.text); break;
     case TraceValue::Kind::List:
       out += '[';
       for (std::size_t i = 0; i < value.list.size(); ++i) {
@@ -38,9 +32,7 @@ void appendValue(std::string& out, const TraceValue& value) {
       }
       out += ']';
       break;
-    case TraceValue::Kind::Null:
-      out += "null";
-      break;
+    case TraceValue::Kind::Null: out += "null"; break;
   }
 }
 
@@ -80,8 +72,7 @@ std::string jsonString(std::string_view pcText) {
   return out;
 }
 
-Trace::Trace(TraceSink* sink, std::function<std::uint64_t()> clockUs)
-    : sink_(sink), clockUs_(std::move(clockUs)) {}
+Trace::Trace(TraceSink* sink, std::function<std::uint64_t()> clockUs) : sink_(sink), clockUs_(std::move(clockUs)) {}
 
 void Trace::write(std::string_view op, const TraceValue* args, std::size_t argCount, const TraceValue* result,
                   std::string_view outcome) {

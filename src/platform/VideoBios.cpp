@@ -37,6 +37,7 @@ void writeHueRamp(const HueRamp& ramp, std::uint8_t* rgb) {
       const std::uint8_t down = falling[static_cast<std::size_t>(step)];
       const std::uint8_t lo = ramp.low;
       const std::uint8_t hi = ramp.high;
+      // clang-format off
       switch (leg) {
         case 0: entry[0] = up; entry[1] = lo; entry[2] = hi; break;
         case 1: entry[0] = hi; entry[1] = lo; entry[2] = down; break;
@@ -45,18 +46,20 @@ void writeHueRamp(const HueRamp& ramp, std::uint8_t* rgb) {
         case 4: entry[0] = lo; entry[1] = hi; entry[2] = up; break;
         default: entry[0] = lo; entry[1] = down; entry[2] = hi; break;
       }
+      // clang-format on
     }
   }
 }
 
+// clang-format off
 constexpr std::array<HueRamp, 9> kHueRamps = {{
     {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
     {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
     {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
 }};
+// clang-format on
 
-constexpr std::array<std::uint8_t, 16> kGreyRamp = {0,  5,  8,  11, 14, 17, 20, 24,
-                                                    28, 32, 36, 40, 45, 50, 56, 63};
+constexpr std::array<std::uint8_t, 16> kGreyRamp = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
 
 }  // namespace
 
@@ -185,18 +188,12 @@ void VideoBios::teletype(std::uint8_t ch, std::uint8_t graphicsColour, Speaker& 
   int column = vga_.cursorColumn;
   int row = vga_.cursorRow;
   switch (ch) {
-    case 7:
-      speaker.beep();
-      return;
+    case 7: speaker.beep(); return;
     case 8:
       if (column > 0) --column;
       break;
-    case 10:
-      ++row;
-      break;
-    case 13:
-      column = 0;
-      break;
+    case 10: ++row; break;
+    case 13: column = 0; break;
     default:
       if (vga_.mode == kModeGraphics) {
         writeCharAndAttribute(ch, graphicsColour);

@@ -26,25 +26,15 @@ void runStep(Pc& pc, MagazineState& state, int section, Step step) {
       readPaletteBlock(pc, state.paletteSnapshot);
       fadePalette(pc, state.paletteSnapshot, true);
       break;
-    case Step::Clear:
-      clearScreen(pc);
-      break;
-    case Step::MagazinePalette:
-      setPalette(pc, content::magazinePalette);
-      break;
+    case Step::Clear: clearScreen(pc); break;
+    case Step::MagazinePalette: setPalette(pc, content::magazinePalette); break;
     case Step::Background:
       state.currentBackground = &content::articleBackground;
       showImage(pc, *state.currentBackground);
       break;
-    case Step::DrawPage:
-      drawArticlePage(pc, state, section, state.currentPage);
-      break;
-    case Step::MenuPicture:
-      showImage(pc, *state.menuPicture);
-      break;
-    case Step::FadeIn:
-      fadePalette(pc, state.paletteSnapshot, false);
-      break;
+    case Step::DrawPage: drawArticlePage(pc, state, section, state.currentPage); break;
+    case Step::MenuPicture: showImage(pc, *state.menuPicture); break;
+    case Step::FadeIn: fadePalette(pc, state.paletteSnapshot, false); break;
   }
 }
 
@@ -63,17 +53,10 @@ void changePage(Pc& pc, MagazineState& state, int section, int page) {
 
 void handleKey(Pc& pc, MagazineState& state, int section) {
   switch (pc.readKeyCode()) {
-    case key::kEsc:
-      state.exitFlag = kLeaving;
-      break;
-    case key::kUp:
-      changePage(pc, state, section, state.currentPage - 1);
-      break;
-    case key::kDown:
-      changePage(pc, state, section, state.currentPage + 1);
-      break;
-    default:
-      break;  // read and ignored
+    case key::kEsc: state.exitFlag = kLeaving; break;
+    case key::kUp: changePage(pc, state, section, state.currentPage - 1); break;
+    case key::kDown: changePage(pc, state, section, state.currentPage + 1); break;
+    default: break;  // read and ignored
   }
 }
 

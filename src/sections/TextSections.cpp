@@ -26,11 +26,20 @@ struct GreetingLine {
   std::uint8_t colour;
 };
 constexpr std::array<GreetingLine, 14> kGreetings = {{
-    {&content::greetingLine1, 0},   {&content::greetingLine2, 0},   {&content::greetingLine3, 25},
-    {&content::greetingLine4, 26},  {&content::greetingLine5, 27},  {&content::greetingLine6, 28},
-    {&content::greetingLine7, 29},  {&content::greetingLine8, 30},  {&content::greetingLine9, 31},
-    {&content::greetingLine10, 0},  {&content::greetingLine11, 29}, {&content::greetingLine12, 0},
-    {&content::greetingLine13, 28}, {&content::greetingLine14, 0},
+    {&content::greetingLine1, 0},
+    {&content::greetingLine2, 0},
+    {&content::greetingLine3, 25},
+    {&content::greetingLine4, 26},
+    {&content::greetingLine5, 27},
+    {&content::greetingLine6, 28},
+    {&content::greetingLine7, 29},
+    {&content::greetingLine8, 30},
+    {&content::greetingLine9, 31},
+    {&content::greetingLine10, 0},
+    {&content::greetingLine11, 29},
+    {&content::greetingLine12, 0},
+    {&content::greetingLine13, 28},
+    {&content::greetingLine14, 0},
 }};
 
 // Waits in 100 ms steps, the first always taken, until a key is there, then

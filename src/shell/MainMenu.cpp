@@ -37,8 +37,7 @@ void callMouse(Pc& pc, MenuState& menu, std::uint16_t function) {
 
 void handleKey(Pc& pc, MagazineState& state, SoundDriver& driver, MenuState& menu) {
   switch (pc.readKeyCode()) {
-    case key::kEsc:
-      runFarewell(pc, driver);
+    case key::kEsc: runFarewell(pc, driver);
     case key::kUp:
       menu.menuCursorRow = static_cast<std::int16_t>(menu.menuCursorRow - kRowStep);
       showImage(pc, *state.menuPicture);
@@ -50,14 +49,10 @@ void handleKey(Pc& pc, MagazineState& state, SoundDriver& driver, MenuState& men
     case 'P':
     case 'p':
     case 'C':
-    case 'c':
-      quickExit(pc, driver);
+    case 'c': quickExit(pc, driver);
     case key::kEnter:
-    case key::kSpace:
-      openSection(pc, state, driver, sectionOfArrowRow(menu.menuCursorRow));
-      break;
-    default:
-      break;  // Left, Right and every other key do nothing
+    case key::kSpace: openSection(pc, state, driver, sectionOfArrowRow(menu.menuCursorRow)); break;
+    default: break;  // Left, Right and every other key do nothing
   }
   if (menu.menuCursorRow == kBottomRow + kRowStep) menu.menuCursorRow = kTopRow;
   if (menu.menuCursorRow == kTopRow - kRowStep) menu.menuCursorRow = kBottomRow;

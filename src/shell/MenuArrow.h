@@ -34,9 +34,7 @@ inline constexpr std::array<std::string_view, 16> kDrawing = {
     "......................D.........",  //
 };
 
-constexpr std::uint8_t colourOf(char c) {
-  return c == 'L' ? 19 : c == 'M' ? 22 : c == 'D' ? 25 : 0;
-}
+constexpr std::uint8_t colourOf(char c) { return c == 'L' ? 19 : c == 'M' ? 22 : c == 'D' ? 25 : 0; }
 
 constexpr std::array<std::uint8_t, kArrowWidth * kArrowHeight> build() {
   std::array<std::uint8_t, kArrowWidth * kArrowHeight> pixels{};
@@ -65,7 +63,7 @@ constexpr bool rowsAreThirtyTwoWide() {
 
 }  // namespace arrow_detail
 
-inline constexpr std::array<std::uint8_t, kArrowWidth * kArrowHeight> kCursorSprite = arrow_detail::build();
+inline constexpr std::array<std::uint8_t, kArrowWidth* kArrowHeight> kCursorSprite = arrow_detail::build();
 
 static_assert(arrow_detail::rowsAreThirtyTwoWide(), "every arrow row is 32 pixels");
 static_assert(arrow_detail::edgesAreBlack(kCursorSprite), "columns 0 and 31 of the arrow are black");

@@ -33,14 +33,9 @@ void askSpeakerSpeed(Pc& pc, SoundDriver& driver) {
   pc.writeLine(kSlowChoice);
   pc.writeLine(kFastChoice);
   switch (readAnswer(pc)) {
-    case 'A':
-      driverSetup(pc, driver, 4, kSlowTimerDivisor, 1, 7, 220);
-      break;
-    case 'B':
-      driverSetup(pc, driver, 4, kFastTimerDivisor, 1, 7, 220);
-      break;
-    default:
-      break;
+    case 'A': driverSetup(pc, driver, 4, kSlowTimerDivisor, 1, 7, 220); break;
+    case 'B': driverSetup(pc, driver, 4, kFastTimerDivisor, 1, 7, 220); break;
+    default: break;
   }
 }
 
@@ -48,17 +43,11 @@ void askAboutTheSpeaker(Pc& pc, SoundDriver& driver) {
   pc.writeLine(kSpeakerQuestion);
   for (;;) {
     switch (readAnswer(pc)) {
-      case 'Y':
-        askSpeakerSpeed(pc, driver);
-        return;
-      case 'y':
-        return;
+      case 'Y': askSpeakerSpeed(pc, driver); return;
+      case 'y': return;
       case 'N':
-      case 'n':
-        driverNoSpeaker(pc, driver);
-        return;
-      default:
-        break;  // not accepted: read the first answer again
+      case 'n': driverNoSpeaker(pc, driver); return;
+      default: break;  // not accepted: read the first answer again
     }
   }
 }

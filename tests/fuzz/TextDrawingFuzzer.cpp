@@ -33,9 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data + kHeader), size - kHeader);
   quill::drawText(pc, quill::content::bitmapFont, state.textColours, word(data), word(data + 2), text);
   quill::drawArticlePage(pc, state, data[4], word(data + 5));
-  const bool onlyTextColours = std::all_of(pc.frameBuffer(), pc.frameBuffer() + quill::kFrameBufferBytes, [](std::uint8_t c) {
-    return c == 0 || (c >= quill::kFirstTextColour && c <= quill::kLastTextColour);
-  });
+  const bool onlyTextColours = std::all_of(
+      pc.frameBuffer(), pc.frameBuffer() + quill::kFrameBufferBytes,
+      [](std::uint8_t c) { return c == 0 || (c >= quill::kFirstTextColour && c <= quill::kLastTextColour); });
   const auto& cycle = state.textColours;
   if (!onlyTextColours || cycle.colour < quill::kFirstTextColour || cycle.colour > quill::kLastTextColour ||
       (cycle.phase != 1 && cycle.phase != 2)) {

@@ -26,7 +26,8 @@ std::vector<std::string> sectionCalls(const std::vector<TraceRecord>& trace) {
 std::vector<int> pagesDrawn(const std::vector<TraceRecord>& trace) {
   std::vector<int> pages;
   for (const TraceRecord& record : trace) {
-    if (record.op == "drawArticlePage") pages.push_back(static_cast<int>(record.args[0].integer * 100 + record.args[1].integer));
+    if (record.op == "drawArticlePage")
+      pages.push_back(static_cast<int>(record.args[0].integer * 100 + record.args[1].integer));
   }
   return pages;
 }
@@ -105,7 +106,7 @@ TEST(ArticleViewer, PagesTurnWithinTheSectionAndRedrawAtItsEnds) {
     ASSERT_NE(up, calls.end());
     const std::vector<std::string> pageChange(up + 1, std::min(up + 5, calls.end()));
     EXPECT_EQ(pageChange, (std::vector<std::string>{"setTextColour 0", "clearConsole", "showImage articleBackground",
-                                                     "drawArticlePage " + std::to_string(section.id) + " 1"}));
+                                                    "drawArticlePage " + std::to_string(section.id) + " 1"}));
   }
 }
 
@@ -125,7 +126,8 @@ TEST(ArticleViewer, EverySectionLeavesTheMenusColoursBehind) {
   for (const Section& section : sections()) {
     int ms = 0;
     std::string script = openFromMenu(section.id, ms);
-    script = std::string(kToTheMenu) + at(kMenuUpMs - 10, "snap before") + script.substr(std::string(kToTheMenu).size());
+    script =
+        std::string(kToTheMenu) + at(kMenuUpMs - 10, "snap before") + script.substr(std::string(kToTheMenu).size());
     script += at(ms + kEntryMs, "key Esc") + at(ms + 2 * kEntryMs, "snap after") + at(ms + 2 * kEntryMs + 10, "break");
     const ReplayRun run = runReplay(script);
     ASSERT_EQ(run.exitStatus(), 255) << section.id << run.errorOutput();

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "ScenarioHarness.h"
@@ -34,8 +34,8 @@ std::string shellQuoted(const std::string& text) {
 // Runs the program in a fresh folder with no display, and removes the folder.
 Answer run(const std::string& program, const std::vector<std::string>& arguments, fs::path* leftIn = nullptr) {
   static int runs = 0;
-  const fs::path folder = fs::temp_directory_path() /
-                          ("quill-command-line-" + std::to_string(::getpid()) + "-" + std::to_string(++runs));
+  const fs::path folder =
+      fs::temp_directory_path() / ("quill-command-line-" + std::to_string(::getpid()) + "-" + std::to_string(++runs));
   fs::create_directories(folder);
   std::string command = "cd " + shellQuoted(folder.string()) + " && DISPLAY= WAYLAND_DISPLAY= SDL_AUDIODRIVER=dummy " +
                         shellQuoted(program);
@@ -75,11 +75,19 @@ TEST(CommandLine, EveryProgramAnswersHelpVersionAndBadArgumentsBeforeDoingAnythi
       {quill, {"--fullscreen=yes"}, 64, "", "quill: --fullscreen takes no value" + see},
       {quill, {"--window"}, 64, "", "quill: --window needs a value (WIDTHxHEIGHT)" + see},
       {quill, {"--window", "big"}, 64, "", "quill: bad --window \"big\" (WIDTHxHEIGHT, at least 320x240)" + see},
-      {quill, {"--window", "100x100"}, 64, "", "quill: bad --window \"100x100\" (WIDTHxHEIGHT, at least 320x240)" + see},
+      {quill,
+       {"--window", "100x100"},
+       64,
+       "",
+       "quill: bad --window \"100x100\" (WIDTHxHEIGHT, at least 320x240)" + see},
       {quill, {"--window=640x"}, 64, "", "quill: bad --window \"640x\" (WIDTHxHEIGHT, at least 320x240)" + see},
       {quill, {"--scale", "0"}, 64, "", "quill: bad --scale \"0\" (a whole number from 1 to 16)" + see},
       {quill, {"--scale", "2.5"}, 64, "", "quill: bad --scale \"2.5\" (a whole number from 1 to 16)" + see},
-      {quill, {"--scale", "2", "--window", "640x480"}, 64, "", "quill: --window and --scale both set the size: give one" + see},
+      {quill,
+       {"--scale", "2", "--window", "640x480"},
+       64,
+       "",
+       "quill: --window and --scale both set the size: give one" + see},
       {quill, {"--volume", "101"}, 64, "", "quill: bad --volume \"101\" (a whole number from 0 to 100)" + see},
       {quill, {"--volume", "-1"}, 64, "", "quill: bad --volume \"-1\" (a whole number from 0 to 100)" + see},
       {quill, {"--sound", "sb16"}, 64, "", "quill: bad --sound \"sb16\" (card|speaker-slow|speaker-fast)" + see},
@@ -93,9 +101,16 @@ TEST(CommandLine, EveryProgramAnswersHelpVersionAndBadArgumentsBeforeDoingAnythi
       {replay, {"--out", "out"}, 64, "", "quill-replay: missing SCRIPT; quill-replay --help lists the options\n"},
       {exporter, {"--help"}, 0, "usage: quill-export [OPTION]... DIR\n", ""},
       {exporter, {"--version"}, 0, "quill-export " + std::string(QUILL_VERSION_TEXT) + "\n", ""},
-      {exporter, {"--bogus"}, 64, "", "quill-export: unknown option \"--bogus\"; quill-export --help lists the options\n"},
+      {exporter,
+       {"--bogus"},
+       64,
+       "",
+       "quill-export: unknown option \"--bogus\"; quill-export --help lists the options\n"},
       {exporter, {}, 64, "", "quill-export: missing DIR; quill-export --help lists the options\n"},
-      {exporter, {"a", "b"}, 64, "",
+      {exporter,
+       {"a", "b"},
+       64,
+       "",
        "quill-export: unexpected argument \"b\" (it takes 1 operand, DIR); quill-export --help lists the options\n"},
   };
   for (const Case& c : cases) {

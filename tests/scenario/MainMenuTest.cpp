@@ -50,11 +50,11 @@ TEST(MainMenu, UpAndDownWrapAndEachCopiesThePictureOnce) {
   // Up from row 2 gives 182 (the greetings); Down from there gives 2 again.
   // Esc leaves each section; the greetings and the opinion column fade, so
   // they get longer.
-  const ReplayRun run = runReplay(std::string(kToTheMenu) + at(kMenuUpMs, "key Up") + at(kMenuUpMs + 100, "key Enter") +
-                                  at(kMenuUpMs + 1000, "key Esc") + at(kMenuUpMs + 2000, "key Down") +
-                                  at(kMenuUpMs + 2100, "key Space") + at(kMenuUpMs + 2150, "key Esc") +
-                                  at(kMenuUpMs + 2200, "key Down") + at(kMenuUpMs + 2300, "key Enter") +
-                                  at(kMenuUpMs + 3300, "key Esc") + at(kMenuUpMs + 4300, "break"));
+  const ReplayRun run =
+      runReplay(std::string(kToTheMenu) + at(kMenuUpMs, "key Up") + at(kMenuUpMs + 100, "key Enter") +
+                at(kMenuUpMs + 1000, "key Esc") + at(kMenuUpMs + 2000, "key Down") + at(kMenuUpMs + 2100, "key Space") +
+                at(kMenuUpMs + 2150, "key Esc") + at(kMenuUpMs + 2200, "key Down") + at(kMenuUpMs + 2300, "key Enter") +
+                at(kMenuUpMs + 3300, "key Esc") + at(kMenuUpMs + 4300, "break"));
   ASSERT_EQ(run.exitStatus(), 255) << run.errorOutput();
   const std::vector<TraceRecord> trace = run.trace();
   EXPECT_EQ(sectionsOpened(trace), (std::vector<std::int64_t>{10, 1, 2}));
@@ -85,9 +85,10 @@ TEST(MainMenu, AnIdlePassIsATenMillisecondWaitAKeyboardPollAndAMouseRead) {
 }
 
 TEST(MainMenu, KeysThatDoNothingAreConsumed) {
-  const ReplayRun run = runReplay(std::string(kToTheMenu) + at(kMenuUpMs, "key Left") + at(kMenuUpMs + 50, "key Right") +
-                                  at(kMenuUpMs + 100, "key x") + at(kMenuUpMs + 150, "key F1") +
-                                  at(kMenuUpMs + 200, "key Enter") + at(kMenuUpMs + 300, "break"));
+  const ReplayRun run =
+      runReplay(std::string(kToTheMenu) + at(kMenuUpMs, "key Left") + at(kMenuUpMs + 50, "key Right") +
+                at(kMenuUpMs + 100, "key x") + at(kMenuUpMs + 150, "key F1") + at(kMenuUpMs + 200, "key Enter") +
+                at(kMenuUpMs + 300, "break"));
   ASSERT_EQ(run.exitStatus(), 255) << run.errorOutput();
   const std::vector<TraceRecord> trace = run.trace();
   EXPECT_EQ(sectionsOpened(trace), (std::vector<std::int64_t>{1}));
@@ -102,7 +103,8 @@ TEST(MainMenu, KeysThatDoNothingAreConsumed) {
 
 TEST(MainMenu, EachQuickExitKeyStopsClosesAndFreesAndEndsInMode13h) {
   for (const std::string key : {"p", "shift+p", "c", "shift+c"}) {
-    const ReplayRun run = runReplay(std::string(kToTheMenu) + at(kMenuUpMs, "key " + key) + at(kMenuUpMs + 100, "snap end"));
+    const ReplayRun run =
+        runReplay(std::string(kToTheMenu) + at(kMenuUpMs, "key " + key) + at(kMenuUpMs + 100, "snap end"));
     ASSERT_EQ(run.exitStatus(), 0) << key << run.errorOutput();
     const std::vector<TraceRecord> trace = run.trace();
     ASSERT_EQ(trace.back().op, "exit");
@@ -115,7 +117,8 @@ TEST(MainMenu, EachQuickExitKeyStopsClosesAndFreesAndEndsInMode13h) {
 }
 
 TEST(Farewell, EscAsTheFirstKeyGivesTheWholeFarewell) {
-  const ReplayRun run = runReplay(std::string(kToTheMenu) + at(kMenuUpMs, "key Esc") + at(kMenuUpMs + 6000, "snap end"));
+  const ReplayRun run =
+      runReplay(std::string(kToTheMenu) + at(kMenuUpMs, "key Esc") + at(kMenuUpMs + 6000, "snap end"));
   ASSERT_EQ(run.exitStatus(), 0) << run.errorOutput();
   const std::vector<TraceRecord> trace = run.trace();
   std::size_t farewell = 0;
@@ -162,25 +165,25 @@ TEST(MouseZones, ThresholdsAndRowsOpenTheirSections) {
     std::vector<std::int64_t> opened;  // the sections one held pass opens
   };
   const std::vector<Case> cases = {
-      {"169.5", 5, {}},     {"170", 5, {1}},       {"200", 18, {}},       {"200", 19, {}},
-      {"200", 20, {}},      {"170", 30, {}},       {"170.5", 30, {2}},    {"173.5", 45, {}},
-      {"174", 45, {3}},     {"171.5", 70, {4}},    {"172", 90, {5}},      {"172.5", 110, {6}},
-      {"173", 120, {6, 7}}, {"173", 121, {6, 7}},  {"173", 130, {7}},     {"173.5", 150, {8}},
-      {"174", 170, {9}},    {"174.5", 185, {10}},  {"174", 185, {}},      {"200", 193, {}},
+      {"169.5", 5, {}},    {"170", 5, {1}},     {"200", 18, {}},      {"200", 19, {}},      {"200", 20, {}},
+      {"170", 30, {}},     {"170.5", 30, {2}},  {"173.5", 45, {}},    {"174", 45, {3}},     {"171.5", 70, {4}},
+      {"172", 90, {5}},    {"172.5", 110, {6}}, {"173", 120, {6, 7}}, {"173", 121, {6, 7}}, {"173", 130, {7}},
+      {"173.5", 150, {8}}, {"174", 170, {9}},   {"174.5", 185, {10}}, {"174", 185, {}},     {"200", 193, {}},
       {"200", 199, {}},
   };
   for (const Case& c : cases) {
     // Held for 15 ms, the button is seen by one pass or two; a section that
     // runs until Esc gets one, and Esc in the menu itself would start the farewell.
     const bool leavesOnEsc = std::any_of(c.opened.begin(), c.opened.end(), runsUntilEsc);
-    const ReplayRun run = runReplay(std::string(kToTheMenu) + click(kMenuUpMs, c.x, c.y, 15) +
-                                    (leavesOnEsc ? at(kMenuUpMs + 100, "key Esc") : "") +
-                                    at(kMenuUpMs + 2000, "break"));
+    const ReplayRun run =
+        runReplay(std::string(kToTheMenu) + click(kMenuUpMs, c.x, c.y, 15) +
+                  (leavesOnEsc ? at(kMenuUpMs + 100, "key Esc") : "") + at(kMenuUpMs + 2000, "break"));
     ASSERT_EQ(run.exitStatus(), 255) << c.x << "," << c.y << run.errorOutput();
     const std::vector<std::int64_t> opened = sectionsOpened(run.trace());
     // A pass that sees the button opens the zones' sections once each.
     EXPECT_LE(opened.size(), 2 * c.opened.size()) << c.x << "," << c.y;
-    std::vector<std::int64_t> once(opened.begin(), opened.begin() + static_cast<std::ptrdiff_t>(std::min(opened.size(), c.opened.size())));
+    std::vector<std::int64_t> once(
+        opened.begin(), opened.begin() + static_cast<std::ptrdiff_t>(std::min(opened.size(), c.opened.size())));
     EXPECT_EQ(once, c.opened) << c.x << "," << c.y;
   }
 }
@@ -188,8 +191,8 @@ TEST(MouseZones, ThresholdsAndRowsOpenTheirSections) {
 TEST(MouseZones, TheCallsAroundAClickAtTheRightEdge) {
   // x 349 and more passes every zone's threshold: one show call each for zones
   // 2..10; the click's row opens section 5 after a reset.
-  const ReplayRun run = runReplay(std::string(kToTheMenu) + click(kMenuUpMs, "300", 85, 15) + at(kMenuUpMs + 100, "key Esc") +
-                                  at(kMenuUpMs + 2000, "break"));
+  const ReplayRun run = runReplay(std::string(kToTheMenu) + click(kMenuUpMs, "300", 85, 15) +
+                                  at(kMenuUpMs + 100, "key Esc") + at(kMenuUpMs + 2000, "break"));
   ASSERT_EQ(run.exitStatus(), 255);
   const std::vector<TraceRecord> trace = run.trace();
   std::size_t open = 0;
@@ -225,10 +228,10 @@ TEST(MouseZones, TheCallsAroundAClickAtTheRightEdge) {
 TEST(MouseZones, AKeyAndAHeldButtonInOnePassTakeTheKeyFirst) {
   // The editorial opened by the key runs until Esc; the button is still held
   // when it returns, and opens the industry news.
-  const ReplayRun run = runReplay(std::string(kToTheMenu) + at(kMenuUpMs, "mouse 200 90") + at(kMenuUpMs, "button down") +
-                                  at(kMenuUpMs, "key Enter") + at(kMenuUpMs + 50, "key Esc") +
-                                  at(kMenuUpMs + 100, "button up") + at(kMenuUpMs + 1500, "key Esc") +
-                                  at(kMenuUpMs + 2500, "break"));
+  const ReplayRun run =
+      runReplay(std::string(kToTheMenu) + at(kMenuUpMs, "mouse 200 90") + at(kMenuUpMs, "button down") +
+                at(kMenuUpMs, "key Enter") + at(kMenuUpMs + 50, "key Esc") + at(kMenuUpMs + 100, "button up") +
+                at(kMenuUpMs + 1500, "key Esc") + at(kMenuUpMs + 2500, "break"));
   ASSERT_EQ(run.exitStatus(), 255);
   const std::vector<std::int64_t> opened = sectionsOpened(run.trace());
   ASSERT_GE(opened.size(), 2u);
@@ -248,11 +251,11 @@ TEST(MouseZones, AQuickTapIsSeenByTheNextLookAndATapWhereNothingReadsIsNot) {
       {"a tap in the menu", click(kMenuUpMs, "200", 90, 0) + at(kMenuUpMs + 100, "key Esc"), {5}},
       {"a tap of a millisecond", click(kMenuUpMs, "200", 90, 1) + at(kMenuUpMs + 100, "key Esc"), {5}},
       // In the editorial nothing reads the mouse: its taps are not replayed in the menu.
-      {"a tap in a section", at(kMenuUpMs, "key Enter") + click(kMenuUpMs + 500, "200", 90, 0) +
-                                 at(kMenuUpMs + 1000, "key Esc"),
+      {"a tap in a section",
+       at(kMenuUpMs, "key Enter") + click(kMenuUpMs + 500, "200", 90, 0) + at(kMenuUpMs + 1000, "key Esc"),
        {1}},
-      {"a tap just before leaving a section", at(kMenuUpMs, "key Enter") + click(kMenuUpMs + 990, "200", 90, 0) +
-                                                  at(kMenuUpMs + 1000, "key Esc"),
+      {"a tap just before leaving a section",
+       at(kMenuUpMs, "key Enter") + click(kMenuUpMs + 990, "200", 90, 0) + at(kMenuUpMs + 1000, "key Esc"),
        {1}},
   };
   for (const Case& c : cases) {
@@ -264,10 +267,10 @@ TEST(MouseZones, AQuickTapIsSeenByTheNextLookAndATapWhereNothingReadsIsNot) {
 }
 
 TEST(MouseZones, WithoutAMouseDriverTheKeyboardStillWorks) {
-  const ReplayRun run = runReplay(std::string(kToTheMenu) + click(kMenuUpMs, "200", 90, 100) +
-                                      at(kMenuUpMs + 200, "key Down") + at(kMenuUpMs + 300, "key Enter") +
-                                      at(kMenuUpMs + 400, "break"),
-                                  {"--no-mouse"});
+  const ReplayRun run =
+      runReplay(std::string(kToTheMenu) + click(kMenuUpMs, "200", 90, 100) + at(kMenuUpMs + 200, "key Down") +
+                    at(kMenuUpMs + 300, "key Enter") + at(kMenuUpMs + 400, "break"),
+                {"--no-mouse"});
   ASSERT_EQ(run.exitStatus(), 255);
   EXPECT_EQ(sectionsOpened(run.trace()), (std::vector<std::int64_t>{2}));
 }

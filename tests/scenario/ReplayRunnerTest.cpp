@@ -231,9 +231,8 @@ TEST(ReplayRunner, SnapsPastTheTimeLimitAreNotWrittenAndAreNamed) {
   // (the break is taken at the first welcome line, about 4 s in).
   for (const std::string& ending : {std::string(), std::string("1500 break\n")}) {
     SCOPED_TRACE(ending);
-    const ReplayRun run =
-        runReplay("1000 snap inside\n" + ending + "5000 snap atLimit\n5500 snap late\n6000 snap later\n",
-                  {"--until", "5000"});
+    const ReplayRun run = runReplay(
+        "1000 snap inside\n" + ending + "5000 snap atLimit\n5500 snap late\n6000 snap later\n", {"--until", "5000"});
     EXPECT_EQ(run.exitStatus(), ending.empty() ? 124 : 255) << run.errorOutput();
     for (const char* written : {"inside.png", "atLimit.png"}) {
       EXPECT_TRUE(fs::exists(run.outDir() / written)) << written;
@@ -272,8 +271,8 @@ TEST(ReplayRunner, TheCallThatTakesABreakIsTracedWithItThenTheWholeShutdown) {
   // line input, or by the menu's key read; once the music plays, the end
   // stops, closes and frees the driver as the other ends do.
   const std::vector<std::string> kNoDriver = {"endProgram", "exit"};
-  const std::vector<std::string> kDriverShutdown = {"endProgram", "driverStop", "driverClose", "driverFree",
-                                                    "freeBlock", "exit"};
+  const std::vector<std::string> kDriverShutdown = {"endProgram", "driverStop", "driverClose",
+                                                    "driverFree", "freeBlock",  "exit"};
   struct Case {
     std::string script;
     std::string takenBy;

@@ -17,9 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
-#include <map>
 #include <thread>
 
 #include "support/TempFolder.h"
@@ -43,8 +43,7 @@ class JsonReader {
 
  private:
   [[noreturn]] void fail(const std::string& what) const {
-    throw std::runtime_error("bad JSON at offset " + std::to_string(pos_) + ": " + what + " in " +
-                             std::string(text_));
+    throw std::runtime_error("bad JSON at offset " + std::to_string(pos_) + ": " + what + " in " + std::string(text_));
   }
 
   void skipSpace() {

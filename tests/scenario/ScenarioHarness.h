@@ -21,11 +21,11 @@ struct JsonValue {
   enum class Kind { Null, Boolean, Integer, Number, String, Array, Object };
   Kind kind = Kind::Null;
   bool boolean = false;
-  std::int64_t integer = 0;  // Integer
-  double number = 0;         // Integer and Number
-  std::string text;          // String, as UTF-8
-  std::vector<JsonValue> items;                             // Array
-  std::vector<std::pair<std::string, JsonValue>> members;   // Object, in order
+  std::int64_t integer = 0;                                // Integer
+  double number = 0;                                       // Integer and Number
+  std::string text;                                        // String, as UTF-8
+  std::vector<JsonValue> items;                            // Array
+  std::vector<std::pair<std::string, JsonValue>> members;  // Object, in order
 
   const JsonValue* find(std::string_view key) const;
   bool operator==(const JsonValue& other) const;

@@ -75,7 +75,8 @@ inline std::vector<std::u32string> reviewRows(const CrunchedScreen& screen) {
   for (std::size_t i = 0; i < cells.size(); i += 2) cells[i] = ' ';
   decodeCrunched(screen.bytes, screen.length, cells.data(), 0);
   std::vector<std::u32string> rows(25);
-  for (int cell = 0; cell < kTextScreenCells; ++cell) rows[static_cast<std::size_t>(cell / 80)] += pcGlyphToUnicode(cells[2 * cell]);
+  for (int cell = 0; cell < kTextScreenCells; ++cell)
+    rows[static_cast<std::size_t>(cell / 80)] += pcGlyphToUnicode(cells[2 * cell]);
   return rows;
 }
 

@@ -105,10 +105,11 @@ TEST(SoundSetup, TheMusicStartsInMode13hAndTheVolumeRampsUp) {
   ASSERT_LT(play, trace.size());
   // Before it: the empty line, "Playing. . ." cleared at once, mode 13h.
   std::vector<std::string> before;
-  for (std::size_t i = play - 5; i <= play; ++i) before.push_back(trace[i].op + " " + (trace[i].args.empty() ? "" : toJson(trace[i].args[0])));
-  EXPECT_EQ(before, (std::vector<std::string>{"driverLoadModule \"Music.mod\"", "writeLine \"\"",
-                                             "writeText \"Playing. . .\"", "clearConsole ", "setVideoMode 19",
-                                             "driverPlay "}))
+  for (std::size_t i = play - 5; i <= play; ++i)
+    before.push_back(trace[i].op + " " + (trace[i].args.empty() ? "" : toJson(trace[i].args[0])));
+  EXPECT_EQ(before,
+            (std::vector<std::string>{"driverLoadModule \"Music.mod\"", "writeLine \"\"", "writeText \"Playing. . .\"",
+                                      "clearConsole ", "setVideoMode 19", "driverPlay "}))
       << toJson(trace[play - 5].json);
   std::vector<std::int64_t> volumes;
   for (std::size_t i = play + 1; i < trace.size() && volumes.size() < 70; ++i) {
@@ -246,7 +247,8 @@ DamagedEnd runOnDataFile(const std::filesystem::path& folder, const std::string&
   const ReplayRun run = runReplay(typed("n Enter") + "9000 snap end\n9100 break\n", {"--data", folder.string()});
   const std::vector<TraceRecord> trace = run.trace();
   const std::vector<std::string> calls = driverCalls(trace);
-  const bool shown = std::any_of(trace.begin(), trace.end(), [](const TraceRecord& r) { return r.op == "fadePalette"; });
+  const bool shown =
+      std::any_of(trace.begin(), trace.end(), [](const TraceRecord& r) { return r.op == "fadePalette"; });
   detail = "status " + std::to_string(run.exitStatus()) + run.errorOutput();
   if (run.exitStatus() == 209 && calls.empty() && !shown) return DamagedEnd::Refused;
   const bool played = std::find(calls.begin(), calls.end(), "driverPlay") != calls.end();
@@ -283,7 +285,8 @@ TEST_F(DataFolder, ADriverImageWithASettingOutOfRangeStopsBeforeAnythingIsShown)
                         Case{"card rate 8000 Hz", Field::cardRateHz, 8000, DamagedEnd::Played},
                         Case{"card rate 48000 Hz", Field::cardRateHz, 48000, DamagedEnd::Played}}) {
     std::string detail;
-    EXPECT_EQ(runOnDataFile(folder_, withPlainWord(whole, c.offset, c.value), detail), c.end) << c.what << ": " << detail;
+    EXPECT_EQ(runOnDataFile(folder_, withPlainWord(whole, c.offset, c.value), detail), c.end)
+        << c.what << ": " << detail;
   }
 }
 
@@ -312,8 +315,8 @@ double rms(const std::string& wav, double fromMs, double toMs) {
   double sum = 0;
   std::size_t count = 0;
   for (std::size_t at = first; at + 1 < last; at += 2) {
-    const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(wav[at]) |
-                                                  (static_cast<std::uint8_t>(wav[at + 1]) << 8));
+    const auto sample =
+        static_cast<std::int16_t>(static_cast<std::uint8_t>(wav[at]) | (static_cast<std::uint8_t>(wav[at + 1]) << 8));
     sum += static_cast<double>(sample) * sample;
     ++count;
   }
@@ -350,9 +353,8 @@ TEST(SoundSetup, TheCaptureIsSilentBeforePlayRisesOverTheRampAndSpeakerDiffersFr
   std::size_t count = 0;
   const auto offsetCard = static_cast<std::size_t>((cardPlay + 1100) * 44.1) * 4 + 44;
   const auto offsetSpeaker = static_cast<std::size_t>((speakerPlay + 1100) * 44.1) * 4 + 44;
-  for (std::size_t i = 0; i + 1 < 44100 * 4 && offsetCard + i + 1 < cardWav.size() &&
-                          offsetSpeaker + i + 1 < speakerWav.size();
-       i += 2) {
+  for (std::size_t i = 0;
+       i + 1 < 44100 * 4 && offsetCard + i + 1 < cardWav.size() && offsetSpeaker + i + 1 < speakerWav.size(); i += 2) {
     auto sampleAt = [](const std::string& wav, std::size_t at) {
       return static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint8_t>(wav[at]) |
                                                            (static_cast<std::uint8_t>(wav[at + 1]) << 8)));
@@ -386,8 +388,8 @@ TEST(SoundSetup, TheSoundOptionTypesTheReadersAnswers) {
     const char* answer;
     const char* keys;
   };
-  for (const Case& c : {Case{"card", "n Enter"}, Case{"speaker-slow", "y Enter a Enter"},
-                        Case{"speaker-fast", "y Enter b Enter"}}) {
+  for (const Case& c :
+       {Case{"card", "n Enter"}, Case{"speaker-slow", "y Enter a Enter"}, Case{"speaker-fast", "y Enter b Enter"}}) {
     SCOPED_TRACE(c.answer);
     const ReplayRun typedByReader = runReplay(typed(c.keys) + "12000 break\n");
     const ReplayRun typedByOption = runReplay("12000 break\n", {"--sound", c.answer});

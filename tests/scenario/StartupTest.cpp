@@ -39,8 +39,8 @@ double timeOf(const TraceRecord& record) {
 
 // The 26 block writes of the fade at trace[fadeIndex], 20 ms apart, from one
 // colour set to another; the index of the last.
-std::size_t expectFade(const std::vector<TraceRecord>& trace, std::size_t fadeIndex,
-                       const std::string& fromRgb, const std::string& toRgb) {
+std::size_t expectFade(const std::vector<TraceRecord>& trace, std::size_t fadeIndex, const std::string& fromRgb,
+                       const std::string& toRgb) {
   std::vector<std::size_t> writes;
   std::size_t i = fadeIndex + 1;
   for (; i < trace.size(); ++i) {

@@ -18,9 +18,9 @@ constexpr int kGreetings = 10;
 // After a fade out of 26 steps of 20 ms, a screen stands.
 constexpr int kSettleMs = 1000;
 
-const std::vector<std::string> kSectionOps = {"readPaletteBlock", "fadePalette", "setVideoMode", "uncrunchScreen",
-                                              "readKeyCode",      "clearConsole", "setPalette",  "showImage",
-                                              "setTextColour"};
+const std::vector<std::string> kSectionOps = {"readPaletteBlock", "fadePalette", "setVideoMode",
+                                              "uncrunchScreen",   "readKeyCode", "clearConsole",
+                                              "setPalette",       "showImage",   "setTextColour"};
 
 // Keys pressed every 300 ms from ms on; ms is left after the last.
 std::string keys(int count, int& ms, const std::string& key = "Space") {
@@ -179,13 +179,13 @@ TEST(Greetings, EveryKeyButEscIsReadAndIgnoredAndEscReturnsThroughABlackPause) {
   // The palette comes back right after the clear, so the white heading and
   // the meters show; leaving, the fade in runs on the blank screen.
   const std::vector<std::string> expected = {
-      "readPaletteBlock", "fadePalette out", "setTextColour 0", "clearConsole", "setTextColour 15", "setPalette",
-      "writeLine",        "setTextColour 25", "writeLine",      "setTextColour 26", "writeLine",
-      "setTextColour 27", "writeLine",        "setTextColour 28", "writeLine",      "setTextColour 29",
-      "writeLine",        "setTextColour 30", "writeLine",      "setTextColour 31", "writeLine",
-      "setTextColour 29", "writeLine",        "setTextColour 28", "writeLine",      "readKeyCode 328",
-      "readKeyCode 336",  "readKeyCode 13",   "readKeyCode 88", "readKeyCode 315", "readKeyCode 27",
-      "setVideoMode 19",  "fadePalette in",   "setPalette",     "showImage menuPicture"};
+      "readPaletteBlock", "fadePalette out",  "setTextColour 0",  "clearConsole",     "setTextColour 15",
+      "setPalette",       "writeLine",        "setTextColour 25", "writeLine",        "setTextColour 26",
+      "writeLine",        "setTextColour 27", "writeLine",        "setTextColour 28", "writeLine",
+      "setTextColour 29", "writeLine",        "setTextColour 30", "writeLine",        "setTextColour 31",
+      "writeLine",        "setTextColour 29", "writeLine",        "setTextColour 28", "writeLine",
+      "readKeyCode 328",  "readKeyCode 336",  "readKeyCode 13",   "readKeyCode 88",   "readKeyCode 315",
+      "readKeyCode 27",   "setVideoMode 19",  "fadePalette in",   "setPalette",       "showImage menuPicture"};
   EXPECT_EQ(calls, expected);
 }
 
@@ -227,7 +227,8 @@ TEST(TextSections, EachLeavesTheMenuWithItsPictureAndColoursAndTheMenuAnswersAga
   for (const Case& c : {Case{kReviews, 6, "Space"}, Case{kListing, 7, "Space"}, Case{kGreetings, 1, "Esc"}}) {
     int ms = 0;
     std::string script = openFromMenu(c.section, ms);
-    script = std::string(kToTheMenu) + at(kMenuUpMs - 10, "snap before") + script.substr(std::string(kToTheMenu).size());
+    script =
+        std::string(kToTheMenu) + at(kMenuUpMs - 10, "snap before") + script.substr(std::string(kToTheMenu).size());
     ms += kSettleMs;
     script += keys(c.keysToLeave, ms, c.key);
     // Back in the menu, Down then Enter opens the next section.

@@ -21,11 +21,9 @@ struct RegionCase {
 
 // Changes the pixel of `pixels` (320 x 200) and checks that the region named by the case is
 // reported alone, from that pixel, with the message naming the pixel and the region.
-inline void expectRegionCase(std::vector<std::uint8_t> pixels,
-                             const std::vector<tools::PictureRegion>& regions,
+inline void expectRegionCase(std::vector<std::uint8_t> pixels, const std::vector<tools::PictureRegion>& regions,
                              const RegionCase& c) {
-  pixels[static_cast<std::size_t>(c.y * tools::kPictureWidth + c.x)] =
-      static_cast<std::uint8_t>(c.colour);
+  pixels[static_cast<std::size_t>(c.y * tools::kPictureWidth + c.x)] = static_cast<std::uint8_t>(c.colour);
   const std::vector<tools::RegionProblem> problems = tools::checkPictureRegions(pixels, regions);
   if (c.region == nullptr) {
     EXPECT_TRUE(problems.empty()) << c.what << ": " << problems.front().message;
@@ -38,8 +36,7 @@ inline void expectRegionCase(std::vector<std::uint8_t> pixels,
   EXPECT_EQ(problem.y, c.y) << c.what;
   EXPECT_EQ(problem.colour, c.colour) << c.what;
   EXPECT_EQ(problem.wrongPixels, 1) << c.what;
-  const std::string at =
-      "pixel (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") of " + c.region;
+  const std::string at = "pixel (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") of " + c.region;
   EXPECT_NE(problem.message.find(at), std::string::npos) << problem.message;
   const std::string takes = std::string("that region takes ") + c.takes;
   EXPECT_NE(problem.message.find(takes), std::string::npos) << problem.message;

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "host/present/DataFolder.h"
 #include "host/Host.h"
+#include "host/present/DataFolder.h"
 
 namespace quill::test {
 

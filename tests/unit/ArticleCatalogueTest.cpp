@@ -32,7 +32,9 @@ Frame drawnOverTheBackground(const std::vector<std::pair<int, int>>& pages) {
   return frame;
 }
 
-Frame background() { return {content::articleBackground.pixels, content::articleBackground.pixels + kFrameBufferBytes}; }
+Frame background() {
+  return {content::articleBackground.pixels, content::articleBackground.pixels + kFrameBufferBytes};
+}
 
 TEST(ArticleCatalogue, EveryPageDrawsOnlyRedTextInItsSlotsAndTheSameTwice) {
   const Frame plain = background();

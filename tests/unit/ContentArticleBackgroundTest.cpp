@@ -65,8 +65,7 @@ TEST(ContentArticleBackground, KeepsTheRegionsThePagesAndTheMetersDrawOn) {
       }
     }
   }
-  EXPECT_TRUE(
-      tools::checkPictureRegions(backgroundPixels(), tools::articleBackgroundRegions()).empty());
+  EXPECT_TRUE(tools::checkPictureRegions(backgroundPixels(), tools::articleBackgroundRegions()).empty());
 }
 
 // The widths of the darkest yellow (the engraved arrow) on the rows of a key's face.
@@ -112,10 +111,8 @@ TEST(ArticleBackgroundChecks, NamesTheRegionAndThePixelThatBreaksIt) {
       {"black in the top frame", 100, 150, 0, "the panel's top frame row", "blues 151..159"},
       {"a night blue, not a frame blue", 318, 199, 160, "the panel's bottom frame row"},
       {"the left frame line", 0, 198, 0, "the panel's left frame line"},
-      {"a grey on the line left of the plate", 258, 170, 7,
-       "the frame line left of the grey picture"},
-      {"a yellow on the line left of the arrows", 307, 151, 74,
-       "the frame line left of the arrows"},
+      {"a grey on the line left of the plate", 258, 170, 7, "the frame line left of the grey picture"},
+      {"a yellow on the line left of the arrows", 307, 151, 74, "the frame line left of the arrows"},
       {"a mark left in meter 1", 45, 154, 25, "the meter of channel 1"},
       {"a tick inside meter 4", 205, 194, 157, "the meter of channel 4"},
       {"a ramp grey in the plate", 282, 174, 16, "the grey picture", "greys 7, 8 and 15"},

@@ -13,8 +13,7 @@ namespace quill {
 namespace {
 
 TEST(ContentArticles, EveryCompiledPageHasTheShapeTheLayoutGives) {
-  const tools::ArticleLayout layout =
-      tools::parseArticleLayout(tools::readWholeFile(QUILL_ARTICLES_LAYOUT));
+  const tools::ArticleLayout layout = tools::parseArticleLayout(tools::readWholeFile(QUILL_ARTICLES_LAYOUT));
   ASSERT_EQ(content::articleSections.size(), layout.sections.size());
   for (std::size_t i = 0; i < layout.sections.size(); ++i) {
     const ArticleSection& section = content::articleSections[i];

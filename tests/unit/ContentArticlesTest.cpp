@@ -23,8 +23,7 @@ std::string problemsOf(const ArticleBuild& build) {
 // The section "demo" laid out as layoutPages, its file demo.txt holding fileText.
 ArticleBuild buildDemo(const std::string& layoutPages, const std::string& fileText) {
   const ArticleLayout layout = parseArticleLayout("section 1 demo\n" + layoutPages);
-  return buildArticleSection(layout.sections.at(0),
-                             ArticleSources{"demo.layout", "art", {{"demo.txt", fileText}}});
+  return buildArticleSection(layout.sections.at(0), ArticleSources{"demo.layout", "art", {{"demo.txt", fileText}}});
 }
 
 TEST(ArticleText, ReadsSlotsAsWrittenAndPcCharacters) {
@@ -44,8 +43,7 @@ TEST(ArticleText, ReadsSlotsAsWrittenAndPcCharacters) {
   ASSERT_EQ(text.pages.size(), 2u);
   const auto& slots = text.pages[0].slots;
   const std::optional<std::string> expected[kPageSlots] = {
-      "  leading and trailing spaces  ", "", std::nullopt, "\tTabbed\t", "   ",
-      "caf\x82 \xF0 \xE0"};
+      "  leading and trailing spaces  ", "", std::nullopt, "\tTabbed\t", "   ", "caf\x82 \xF0 \xE0"};
   for (int i = 0; i < kPageSlots; ++i) {
     const auto& slot = slots[static_cast<std::size_t>(i)];
     EXPECT_EQ(slot ? std::optional(slot->pcBytes) : std::nullopt, expected[i]) << "slot " << i + 1;
@@ -91,22 +89,22 @@ TEST(ArticleBuild, StopsABadFileWithTheLineAndTheRule) {
       {"54 characters", "page 1 text 1 longest 53 codes -\n", "page 1\n|" + std::string(54, 'x'),
        "art/demo.txt:1: page 1: longest line 54 characters (slot 1) but the layout has 53\n"
        "art/demo.txt:2: page 1, slot 1: a line holds at most 53 characters (this one 54)\n"},
-      {"a character with no PC code", "page 1 text 1 longest 8 codes -\n",
-       "page 1\n|5 \xE2\x82\xAC each\n",
+      {"a character with no PC code", "page 1 text 1 longest 8 codes -\n", "page 1\n|5 \xE2\x82\xAC each\n",
        "art/demo.txt:2: page 1, slot 1: column 4: U+20AC has no PC character\n"},
-      {"a control character", "page 1 text 1 longest 3 codes -\n", "page 1\n|a\x1B" "b\n",
+      {"a control character", "page 1 text 1 longest 3 codes -\n",
+       "page 1\n|a\x1B"
+       "b\n",
        "art/demo.txt:2: page 1, slot 1: column 3: control character U+001B\n"},
-      {"slots against the layout", "page 1 text 1-3 longest 3 codes -\n",
-       "page 1\n|one\n|two\n|   \n",
+      {"slots against the layout", "page 1 text 1-3 longest 3 codes -\n", "page 1\n|one\n|two\n|   \n",
        "art/demo.txt:1: page 1: slots with text 1-2 but the layout has 1-3\n"},
-      {"longest line against the layout", "page 1 text 1-2 longest 5 codes -\n",
-       "page 1\n|one\n|three \n",
+      {"longest line against the layout", "page 1 text 1-2 longest 5 codes -\n", "page 1\n|one\n|three \n",
        "art/demo.txt:1: page 1: longest line 6 characters (slot 2) but the layout has 5\n"},
-      {"codes against the layout", "page 1 text 1 longest 4 codes 09\n", "page 1\n|\t \xC2\xA3" "1\n",
+      {"codes against the layout", "page 1 text 1 longest 4 codes 09\n",
+       "page 1\n|\t \xC2\xA3"
+       "1\n",
        "art/demo.txt:1: page 1: codes outside 32..126 09,9C but the layout has 09; 9C first in "
        "slot 1\n"},
-      {"pages against the layout",
-       "page 1 text 1 longest 1 codes -\npage 2 text 1 longest 1 codes -\n", "page 1\n|a\n",
+      {"pages against the layout", "page 1 text 1 longest 1 codes -\npage 2 text 1 longest 1 codes -\n", "page 1\n|a\n",
        "art/demo.txt: the file has 1 page but the layout has 2\n"},
       {"a line without markup", "page 1 text 1 longest 1 codes -\n", "page 1\n|a\n b\n",
        "art/demo.txt:3: page 1: the line is no markup: it starts with none of '#', 'page N', "
@@ -120,8 +118,7 @@ TEST(ArticleBuild, StopsABadFileWithTheLineAndTheRule) {
       {"a page out of order", "page 1 text 1 longest 1 codes -\npage 2 text 1 longest 1 codes -\n",
        "page 1\n|x\npage 3\n|a\n",
        "art/demo.txt:3: page 3 where page 2 is due; pages are numbered 1, 2, 3, ... in order\n"},
-      {"a page start without its number", "page 1 text 1 longest 1 codes -\n",
-       "page 1\n|a\npage one\n",
+      {"a page start without its number", "page 1 text 1 longest 1 codes -\n", "page 1\n|a\npage one\n",
        "art/demo.txt:3: page 1: write a page start as 'page N', N its number\n"},
   };
   for (const Case& c : cases) {
@@ -148,8 +145,7 @@ TEST(ArticleBuild, NamesMissingFilesAndFilesNoSectionTakes) {
       "section 1 first\npage 1 text 1 longest 1 codes -\n"
       "section 2 second\npage 1 text 1 longest 1 codes -\n");
   const ArticleBuild build = buildArticles(
-      layout, ArticleSources{"dir/issue.layout", "art",
-                             {{"first.txt", "page 1\n|a\n"}, {"notes.txt", ""}}});
+      layout, ArticleSources{"dir/issue.layout", "art", {{"first.txt", "page 1\n|a\n"}, {"notes.txt", ""}}});
   EXPECT_EQ(problemsOf(build),
             "dir/issue.layout:3: section 2 second: its file art/second.txt is missing\n"
             "art/notes.txt: no section of issue.layout takes this file\n");
@@ -160,8 +156,7 @@ TEST(ArticleBuild, NamesMissingFilesAndFilesNoSectionTakes) {
 // Page 1 ends with `end`, page 2 starts with `start`: what the page turn splits, each split
 // on its own line.
 std::string pageTurnProblems(const std::string& end, const std::string& start) {
-  const ArticleText text =
-      parseArticleText("page 1\n|Opening line.\n|" + end + "\n~\npage 2\n|" + start + "\n");
+  const ArticleText text = parseArticleText("page 1\n|Opening line.\n|" + end + "\n~\npage 2\n|" + start + "\n");
   std::string problems;
   for (const SourceError& split : pageTurnSplits(text)) {
     problems += describeAt("art/demo.txt", split.line(), split.what()) + "\n";
@@ -199,8 +194,8 @@ TEST(ArticleText, FindsANameANumberOrAPhraseSplitAtAPageTurn) {
 }
 
 TEST(ArticleBuild, ReportsATabRunIntoItsText) {
-  const ArticleBuild build = buildDemo("page 1 text 1-3 longest 12 codes 09\n",
-                                       "page 1\n|\tTHE REPORT\n|\t THE REPORT\n|x\t\t - Quire\n");
+  const ArticleBuild build =
+      buildDemo("page 1 text 1-3 longest 12 codes 09\n", "page 1\n|\tTHE REPORT\n|\t THE REPORT\n|x\t\t - Quire\n");
   EXPECT_EQ(problemsOf(build),
             "art/demo.txt:2: page 1, column 2: a tab shows as a ring; put a space after it so "
             "that it stands apart from the text\n");
@@ -214,18 +209,14 @@ TEST(ArticleLayout, RefusesLayoutsThatBreakTheRulesWithTheirLine) {
     const char* message;
   };
   const Case cases[] = {
-      {"slot past 14", "section 1 a\npage 1 text 1-15 longest 5 codes -\n", 2,
-       "text: '15' is not a number in 1..14"},
-      {"line past 53", "section 1 a\npage 1 text 1 longest 54 codes -\n", 2,
-       "longest: '54' is not a number in 0..53"},
-      {"a printable code", "section 1 a\npage 1 text 1 longest 5 codes 41\n", 2,
-       "codes: 41 is a plain character"},
+      {"slot past 14", "section 1 a\npage 1 text 1-15 longest 5 codes -\n", 2, "text: '15' is not a number in 1..14"},
+      {"line past 53", "section 1 a\npage 1 text 1 longest 54 codes -\n", 2, "longest: '54' is not a number in 0..53"},
+      {"a printable code", "section 1 a\npage 1 text 1 longest 5 codes 41\n", 2, "codes: 41 is a plain character"},
       {"code 0, which no page can show", "section 1 a\npage 1 text 1 longest 5 codes 00\n", 2,
        "codes: 00 is no character a page can show"},
-      {"pages out of order", "section 1 a\npage 2 text 1 longest 5 codes -\n", 2,
-       "page 2 where page 1 is due"},
-      {"a section without pages", "# none\nsection 1 a\nsection 2 b\npage 1 text 1 longest 1 codes -\n",
-       2, "section a has no pages"},
+      {"pages out of order", "section 1 a\npage 2 text 1 longest 5 codes -\n", 2, "page 2 where page 1 is due"},
+      {"a section without pages", "# none\nsection 1 a\nsection 2 b\npage 1 text 1 longest 1 codes -\n", 2,
+       "section a has no pages"},
       {"a section twice", "section 1 a\npage 1 text 1 longest 1 codes -\nsection 1 b\n", 3,
        "the layout has that section already, on line 1"},
   };
@@ -235,8 +226,7 @@ TEST(ArticleLayout, RefusesLayoutsThatBreakTheRulesWithTheirLine) {
       ADD_FAILURE() << c.what << ": accepted";
     } catch (const SourceError& error) {
       EXPECT_EQ(error.line(), c.line) << c.what;
-      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
-          << c.what << ": " << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.what << ": " << error.what();
     }
   }
 }

@@ -44,8 +44,7 @@ TEST(ContentBitmapFont, FixedGlyphsHaveTheRowsTheArticlesRelyOn) {
   };
   for (const auto& glyph : fixed) {
     for (int row = 0; row < kGlyphRows; ++row) {
-      EXPECT_EQ(fontRow(glyph.code, row), glyph.rows[row])
-          << "glyph " << glyph.code << " row " << row;
+      EXPECT_EQ(fontRow(glyph.code, row), glyph.rows[row]) << "glyph " << glyph.code << " row " << row;
     }
   }
 }
@@ -182,13 +181,12 @@ int headerLine(int code) { return 8 * code + 1; }
 int rowLine(int code, int row) { return headerLine(code) + 1 + row; }
 
 std::string header(int code) {
-  const std::string hex = "0x" + std::string(1, "0123456789ABCDEF"[code >> 4]) +
-                          "0123456789ABCDEF"[code & 15];
+  const std::string hex = "0x" + std::string(1, "0123456789ABCDEF"[code >> 4]) + "0123456789ABCDEF"[code & 15];
   if (code == 0 || code == 32 || code == 255) {
     return "glyph " + std::to_string(code) + " " + hex + "  BLANK";
   }
-  return "glyph " + std::to_string(code) + " " + hex + " " +
-         pcScreenToUtf8(std::string(1, static_cast<char>(code))) + "  SOME NAME";
+  return "glyph " + std::to_string(code) + " " + hex + " " + pcScreenToUtf8(std::string(1, static_cast<char>(code))) +
+         "  SOME NAME";
 }
 
 std::string rowText(std::uint8_t bits) {
@@ -244,8 +242,7 @@ std::vector<std::string> glyphRows(int code) {
 }
 
 TEST(BitmapFontText, ReadsTheDrawingBackIntoTheCompiledTable) {
-  const tools::DrawnFont font =
-      tools::readBitmapFontText("; a comment line\n\n" + joined(drawingLines()));
+  const tools::DrawnFont font = tools::readBitmapFontText("; a comment line\n\n" + joined(drawingLines()));
   EXPECT_TRUE(std::equal(font.bytes.begin(), font.bytes.end(), content::bitmapFont.begin()));
   EXPECT_EQ(font.lineOfRow[65 * kGlyphRows + 3], rowLine(65, 3) + 2);
 }
@@ -301,17 +298,16 @@ TEST(BitmapFontText, StopsAtTheFirstFaultNamingTheGlyphRowAndLine) {
        "expected the header of glyph 100 'd' (\"glyph 100 0x64 ...\")"},
       {"a wrong hex code", withLine(headerLine(77), "glyph 77 0x4E M  M"), headerLine(77),
        "glyph 77 'M': its hex code 0x4D must follow"},
-      {"a wrong character", withLine(headerLine(130), "glyph 130 0x82 e  E ACUTE"),
-       headerLine(130), "glyph 130 'é': the header must show the character"},
-      {"a header without a name", withLine(headerLine(200), "glyph 200 0xC8 ╚"),
-       headerLine(200), "the header must name the character"},
-      {"the drawing ending early", joined(endingAfter200), 8 * 201,
-       "glyph 201 '╔' is missing"},
-      {"text after the last glyph", joined(drawingLines()) + "glyph 256 0x100 ?\n",
-       8 * 256 + 1, "nothing may follow glyph 255"},
+      {"a wrong character", withLine(headerLine(130), "glyph 130 0x82 e  E ACUTE"), headerLine(130),
+       "glyph 130 'é': the header must show the character"},
+      {"a header without a name", withLine(headerLine(200), "glyph 200 0xC8 ╚"), headerLine(200),
+       "the header must name the character"},
+      {"the drawing ending early", joined(endingAfter200), 8 * 201, "glyph 201 '╔' is missing"},
+      {"text after the last glyph", joined(drawingLines()) + "glyph 256 0x100 ?\n", 8 * 256 + 1,
+       "nothing may follow glyph 255"},
       // An o one pixel from the fixed a: "painters" reads "pointers".
-      {"o a pixel from a",
-       withGlyph('o', {"......", "......", ".###..", "##..#.", "##..#.", ".###.."}), headerLine('o'),
+      {"o a pixel from a", withGlyph('o', {"......", "......", ".###..", "##..#.", "##..#.", ".###.."}),
+       headerLine('o'),
        "glyph 111 'o' and glyph 97 'a' differ in 1 pixel of 36, but letters and digits must "
        "differ in at least 3"},
       {"h two pixels from n, the later one named",
@@ -321,8 +317,7 @@ TEST(BitmapFontText, StopsAtTheFirstFaultNamingTheGlyphRowAndLine) {
        "glyph 53 '5' and glyph 83 'S' differ in 0 pixels"},
       // The full stop is fixed, so the comma is the one to redraw.
       {"a comma a pixel from the full stop",
-       withGlyph(',', {"......", "......", "......", "......", "..##..", "..#..."}),
-       headerLine(','),
+       withGlyph(',', {"......", "......", "......", "......", "..##..", "..#..."}), headerLine(','),
        "glyph 44 ',' and glyph 46 '.' differ in 1 pixel of 36, but punctuation marks must differ "
        "in at least 2"},
   };
@@ -332,8 +327,7 @@ TEST(BitmapFontText, StopsAtTheFirstFaultNamingTheGlyphRowAndLine) {
       ADD_FAILURE() << c.what << ": accepted";
     } catch (const SourceError& error) {
       EXPECT_EQ(error.line(), c.line) << c.what;
-      EXPECT_NE(std::string(error.what()).find(c.messagePart), std::string::npos)
-          << c.what << ": " << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.messagePart), std::string::npos) << c.what << ": " << error.what();
     }
   }
 }

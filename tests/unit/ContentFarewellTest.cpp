@@ -20,8 +20,7 @@ TEST(ContentFarewell, LinesHaveTheLengthsOfTheirRows) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.line.size(), c.length) << "line " << c.number;
     for (char character : c.line) {
-      EXPECT_GE(static_cast<std::uint8_t>(character), 32)
-          << "line " << c.number;  // writeLine acts on controls
+      EXPECT_GE(static_cast<std::uint8_t>(character), 32) << "line " << c.number;  // writeLine acts on controls
     }
     EXPECT_NE(c.line.back(), ' ') << "line " << c.number;
   }
@@ -35,13 +34,11 @@ TEST(ContentFarewell, CreditsNameTheMagazineItsCoderAndMusician) {
     std::string_view line;
     std::string_view name;
   };
-  const Case cases[] = {
-      {1, content::farewellLine1, "QUILL"},           {1, content::farewellLine1, "Nib"},
-      {1, content::farewellLine1, "Inkwell Designs"}, {3, content::farewellLine3, "Quire"},
-      {4, content::farewellLine4, "Quire"},           {6, content::farewellLine6, "Serif"}};
+  const Case cases[] = {{1, content::farewellLine1, "QUILL"},           {1, content::farewellLine1, "Nib"},
+                        {1, content::farewellLine1, "Inkwell Designs"}, {3, content::farewellLine3, "Quire"},
+                        {4, content::farewellLine4, "Quire"},           {6, content::farewellLine6, "Serif"}};
   for (const Case& c : cases) {
-    EXPECT_NE(c.line.find(c.name), std::string_view::npos)
-        << "line " << c.number << " names " << c.name;
+    EXPECT_NE(c.line.find(c.name), std::string_view::npos) << "line " << c.number << " names " << c.name;
   }
 }
 

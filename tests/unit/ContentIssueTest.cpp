@@ -19,8 +19,7 @@ TEST(ContentIssue, TitleScreenStreamIsTheOneTheStartUpExpects) {
   EXPECT_EQ(title.name, "title");
   ASSERT_EQ(title.length, 1240);
   const std::vector<std::uint8_t> stream(title.bytes, title.bytes + title.length);
-  EXPECT_EQ(std::vector<std::uint8_t>(stream.begin(), stream.begin() + 4),
-            (std::vector<std::uint8_t>{15, 16, 24, 24}));
+  EXPECT_EQ(std::vector<std::uint8_t>(stream.begin(), stream.begin() + 4), (std::vector<std::uint8_t>{15, 16, 24, 24}));
 
   const tools::DecodedStream decoded = decodeCrunched(stream);
   EXPECT_EQ(decoded.newLineCount, 25);

@@ -30,8 +30,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kScreenBytes = 4000;
 
 TEST(ContentListing, CompiledScreensMeetTheLayout) {
-  const tools::ListingLayout layout =
-      tools::parseListingLayout(tools::readWholeFile(QUILL_LISTING_LAYOUT));
+  const tools::ListingLayout layout = tools::parseListingLayout(tools::readWholeFile(QUILL_LISTING_LAYOUT));
   ASSERT_EQ(content::listingScreens.size(), static_cast<std::size_t>(kListingScreens));
   ASSERT_EQ(layout.screens.size(), content::listingScreens.size());
   std::vector<std::string_view> lines;
@@ -121,8 +120,8 @@ TEST(ContentListing, CompiledAndRunTheListingCrunchesAScreenThatDecodesBackWhole
   fs::create_directories(dir);
   const std::string quoted = "'" + dir.string() + "/";
   writeFile(dir / "listing.c", listingText());
-  ASSERT_EQ(exitStatusOf("'" + compiler + "' -std=c89 -pedantic -Wall -Wextra -Werror " + quoted +
-                         "listing.c' -o " + quoted + "crunch' 2> " + quoted + "cc.txt'"),
+  ASSERT_EQ(exitStatusOf("'" + compiler + "' -std=c89 -pedantic -Wall -Wextra -Werror " + quoted + "listing.c' -o " +
+                         quoted + "crunch' 2> " + quoted + "cc.txt'"),
             0)
       << tools::readWholeFile((dir / "cc.txt").string());
 
@@ -133,11 +132,9 @@ TEST(ContentListing, CompiledAndRunTheListingCrunchesAScreenThatDecodesBackWhole
     const char* how;
     std::string arguments;
   };
-  const Run runs[] = {{"a file named", quoted + "screen.bin'"},
-                      {"standard input", "< " + quoted + "screen.bin'"}};
+  const Run runs[] = {{"a file named", quoted + "screen.bin'"}, {"standard input", "< " + quoted + "screen.bin'"}};
   for (const Run& run : runs) {
-    ASSERT_EQ(exitStatusOf(quoted + "crunch' " + run.arguments + " > " + quoted + "out.cru'"), 0)
-        << run.how;
+    ASSERT_EQ(exitStatusOf(quoted + "crunch' " + run.arguments + " > " + quoted + "out.cru'"), 0) << run.how;
     const std::string stream = tools::readWholeFile((dir / "out.cru").string());
     ASSERT_GE(stream.size(), 2u) << run.how;
     EXPECT_LE(static_cast<std::uint8_t>(stream[0]), 15) << run.how << ": no foreground code first";
@@ -146,18 +143,16 @@ TEST(ContentListing, CompiledAndRunTheListingCrunchesAScreenThatDecodesBackWhole
     for (std::size_t cell = 0; cell < kScreenBytes / 2; ++cell) {
       if (back[2 * cell] != screen[2 * cell] || back[2 * cell + 1] != screen[2 * cell + 1]) {
         ADD_FAILURE() << run.how << ": row " << cell / 80 << ", column " << cell % 80 << " holds "
-                      << int{back[2 * cell]} << "/" << int{back[2 * cell + 1]} << ", not "
-                      << int{screen[2 * cell]} << "/" << int{screen[2 * cell + 1]};
+                      << int{back[2 * cell]} << "/" << int{back[2 * cell + 1]} << ", not " << int{screen[2 * cell]}
+                      << "/" << int{screen[2 * cell + 1]};
         break;
       }
     }
   }
 
-  EXPECT_EQ(exitStatusOf(quoted + "crunch' " + quoted + "short.bin' > /dev/null 2> " + quoted +
-                         "err.txt'"),
+  EXPECT_EQ(exitStatusOf(quoted + "crunch' " + quoted + "short.bin' > /dev/null 2> " + quoted + "err.txt'"),
             EXIT_FAILURE);
-  EXPECT_NE(tools::readWholeFile((dir / "err.txt").string()).find("not a 4000-byte screen dump"),
-            std::string::npos);
+  EXPECT_NE(tools::readWholeFile((dir / "err.txt").string()).find("not a 4000-byte screen dump"), std::string::npos);
   fs::remove_all(dir);
 }
 

@@ -27,12 +27,15 @@ std::string problemsOf(const std::string& listing) {
 }
 
 TEST(ListingBuild, SplitsAListingThatMeetsItsLayoutIntoItsScreens) {
-  const ListingBuild build =
-      buildListing(parseListingLayout(kLayout), "x.c", "\tabcd\n\n}\nab\r\n\xE2\x94\x80" "abc\n");
+  const ListingBuild build = buildListing(parseListingLayout(kLayout), "x.c",
+                                          "\tabcd\n\n}\nab\r\n\xE2\x94\x80"
+                                          "abc\n");
   ASSERT_TRUE(build.problems.empty()) << build.problems.front();
   ASSERT_EQ(build.screens.size(), 2u);
   EXPECT_EQ(build.screens[0], (std::vector<std::string>{"\tabcd", "", "}"}));
-  EXPECT_EQ(build.screens[1], (std::vector<std::string>{"ab", "\xC4" "abc"}));
+  EXPECT_EQ(build.screens[1], (std::vector<std::string>{"ab",
+                                                        "\xC4"
+                                                        "abc"}));
 }
 
 TEST(ListingBuild, StopsABadListingWithTheLineAndTheRule) {
@@ -47,8 +50,7 @@ TEST(ListingBuild, StopsABadListingWithTheLineAndTheRule) {
        "at -\n"},
       {"an empty line missing", "\tabcd\nxy\n}\nab\nabcd\n",
        "x.c:2: screen 1, line 2: the layout has an empty line here\n"},
-      {"a brace missing", "\tabcd\n\n};\nab\nabcd\n",
-       "x.c:3: screen 1, line 3: the layout has a single brace here\n"},
+      {"a brace missing", "\tabcd\n\n};\nab\nabcd\n", "x.c:3: screen 1, line 3: the layout has a single brace here\n"},
       {"a one-character line off the braces", "\tabcd\n\n}\n{\nabcd\n",
        "x.c:4: screen 2, line 1: a one-character line, but the layout has the screen's single "
        "braces at -\n"},
@@ -57,12 +59,16 @@ TEST(ListingBuild, StopsABadListingWithTheLineAndTheRule) {
       {"a line past the width", "\tabcd\n\n}\nab\nabcdefg\n",
        "x.c:5: the line has 7 characters; the layout allows at most 6\n"
        "x.c:5: screen 2: the longest line has 7 characters but the layout has 4\n"},
-      {"a control code", "\tabcd\n\n}\nab\na\x1B" "cd\n",
+      {"a control code",
+       "\tabcd\n\n}\nab\na\x1B"
+       "cd\n",
        "x.c:5: column 2: control character U+001B\n"},
       {"a tab in mid-line", "\tabcd\n\n}\nab\nab\tc\n",
        "x.c:5: column 3: a tab after the indentation, which the PC shows as a ring in "
        "mid-line\n"},
-      {"a character the PC has not", "\tabcd\n\n}\nab\n\xE2\x82\xAC" "abc\n",
+      {"a character the PC has not",
+       "\tabcd\n\n}\nab\n\xE2\x82\xAC"
+       "abc\n",
        "x.c:5: column 1: U+20AC has no PC character\n"},
       {"the lines starting with a tab", " abcd\n\n}\nab\n\tabc\n\tab\n",
        "x.c: 2 lines start with a tab but the layout has 1\n"
@@ -81,20 +87,15 @@ TEST(ListingLayout, RefusesLayoutsThatBreakTheRulesWithTheirLine) {
     std::string what;
   };
   const Case cases[] = {
-      {"screen 1 lines 21 empty - braces - longest 5\n" + totals, 1,
-       "lines: '21' is not a number in 1..20"},
-      {"screen 1 lines 4 empty 5 braces - longest 5\n" + totals, 1,
-       "empty: '5' is not a number in 1..4"},
-      {"screen 1 lines 4 empty 2 braces 2 longest 5\n" + totals, 1,
-       "line 2 cannot be both empty and a brace"},
-      {"screen 1 lines 4 empty - braces 3,2 longest 5\n" + totals, 1,
-       "braces: the positions of '3,2' must rise"},
+      {"screen 1 lines 21 empty - braces - longest 5\n" + totals, 1, "lines: '21' is not a number in 1..20"},
+      {"screen 1 lines 4 empty 5 braces - longest 5\n" + totals, 1, "empty: '5' is not a number in 1..4"},
+      {"screen 1 lines 4 empty 2 braces 2 longest 5\n" + totals, 1, "line 2 cannot be both empty and a brace"},
+      {"screen 1 lines 4 empty - braces 3,2 longest 5\n" + totals, 1, "braces: the positions of '3,2' must rise"},
       {"screen 2 lines 4 empty - braces - longest 5\n" + totals, 1,
        "screen 2 where screen 1 is due; screens are numbered 1, 2, 3, ... in order"},
       {"screen 1 lines 4 empty - braces - longest 5\ntab-lines 1\nwidth 80\n", 3,
        "width: '80' is not a number in 1..79"},
-      {"screen 1 lines 4 empty - braces - longest 79\n" + totals, 1,
-       "screen 1: longest 79 is wider than the width 78"},
+      {"screen 1 lines 4 empty - braces - longest 79\n" + totals, 1, "screen 1: longest 79 is wider than the width 78"},
       {"screen 1 lines 4 empty - braces - longest 5\nwidth 78\n", 0,
        "the layout needs its screens, 'tab-lines N' and 'width W'"},
   };

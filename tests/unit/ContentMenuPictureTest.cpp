@@ -34,16 +34,14 @@ constexpr int kHeight = 200;
 int menuPixel(int x, int y) { return content::menuPicture.pixels[y * kWidth + x]; }
 
 std::vector<std::uint8_t> menuPixels() {
-  return std::vector<std::uint8_t>(content::menuPicture.pixels,
-                                   content::menuPicture.pixels + kFrameBufferBytes);
+  return std::vector<std::uint8_t>(content::menuPicture.pixels, content::menuPicture.pixels + kFrameBufferBytes);
 }
 
 PaletteTable magazineTable() {
   PaletteTable table;
   for (std::size_t i = 0; i < table.entries.size(); ++i) {
-    table.entries[i] =
-        tools::Rgb6{content::magazinePalette[3 * i], content::magazinePalette[3 * i + 1],
-                    content::magazinePalette[3 * i + 2]};
+    table.entries[i] = tools::Rgb6{content::magazinePalette[3 * i], content::magazinePalette[3 * i + 1],
+                                   content::magazinePalette[3 * i + 2]};
   }
   return table;
 }
@@ -57,8 +55,7 @@ TEST(ContentMenuPicture, KeepsTheRegionsTheMenuDrawsOn) {
         ASSERT_GE(menuPixel(x, y), 18) << "button " << button << " at (" << x << ", " << y << ")";
         ASSERT_LE(menuPixel(x, y), 27) << "button " << button << " at (" << x << ", " << y << ")";
       }
-      ASSERT_EQ(menuPixel(x, 20 * button + 19), 0)
-          << "row below button " << button << ", column " << x;
+      ASSERT_EQ(menuPixel(x, 20 * button + 19), 0) << "row below button " << button << ", column " << x;
     }
   }
   for (int y = 0; y < kHeight; ++y) {
@@ -110,8 +107,7 @@ TEST(MenuPictureChecks, NamesTheRegionAndThePixelThatBreaksIt) {
       {"a button pixel lighter than the ramp", 200, 65, 17, "the button of section 4"},
       {"a button pixel darker than the ramp", 316, 198, 28, "the button of section 10"},
       {"a black pixel on a button", 175, 0, 0, "the button of section 1"},
-      {"a grey in the row below a button", 250, 39, 20,
-       "the black row below the button of section 2"},
+      {"a grey in the row below a button", 250, 39, 20, "the black row below the button of section 2"},
       {"below the arrow's start columns", 125, 22, 7, nullptr},
       {"above the arrow's start columns", 126, 0, 7, nullptr},
       {"right of the buttons", 317, 50, 100, nullptr},
@@ -125,20 +121,17 @@ TEST(MenuPictureChecks, NamesTheRegionAndThePixelThatBreaksIt) {
 TEST(MenuPictureChecks, ReportsEachBrokenRegionOnceFromItsFirstPixel) {
   std::vector<std::uint8_t> pixels = menuPixels();
   for (int x = 175; x <= 316; ++x) {
-    pixels[static_cast<std::size_t>(59 * kWidth + x)] =
-        21;  // the black row below button 3 drawn over
+    pixels[static_cast<std::size_t>(59 * kWidth + x)] = 21;  // the black row below button 3 drawn over
   }
   for (int y = 0; y < kHeight; ++y) {
     pixels[static_cast<std::size_t>(y * kWidth + 140)] = 19;  // a line down the lane
   }
-  const std::vector<RegionProblem> problems =
-      tools::checkPictureRegions(pixels, tools::menuPictureRegions());
+  const std::vector<RegionProblem> problems = tools::checkPictureRegions(pixels, tools::menuPictureRegions());
   ASSERT_EQ(problems.size(), 2u);
   EXPECT_EQ(problems[0].region, "the black row below the button of section 3");
   EXPECT_EQ(problems[0].x, 175);
   EXPECT_EQ(problems[0].wrongPixels, 142);
-  EXPECT_NE(problems[0].message.find("takes black (entry 0) only (142 wrong pixels there)"),
-            std::string::npos)
+  EXPECT_NE(problems[0].message.find("takes black (entry 0) only (142 wrong pixels there)"), std::string::npos)
       << problems[0].message;
   EXPECT_EQ(problems[1].region, "the arrow's lane");
   EXPECT_EQ(problems[1].y, 0);
@@ -149,8 +142,7 @@ TEST(MenuPictureChecks, ReportsEachBrokenRegionOnceFromItsFirstPixel) {
 // button greys that reads at a glance.
 TEST(ContentMenuPicture, LabelsAreDarkestGreyOnTheLightestFace) {
   for (const tools::LabelBand& band : tools::menuLabelBands()) {
-    const tools::LabelContrast label =
-        tools::measureLabelContrast(menuPixels(), magazineTable(), band);
+    const tools::LabelContrast label = tools::measureLabelContrast(menuPixels(), magazineTable(), band);
     EXPECT_EQ(label.face, 18) << band.name;
     EXPECT_EQ(label.ink, 27) << band.name;
     EXPECT_GE(label.ratio, tools::kMinimumLabelContrast) << band.name;
@@ -163,12 +155,12 @@ TEST(LabelContrastChecks, MeasuresWcagContrastOfPaletteColours) {
     tools::Rgb6 first, second;
     double ratio;
   } cases[] = {
-      {{63, 63, 63}, {0, 0, 0}, 21.0},       // white on black, the largest there is
-      {{0, 0, 0}, {63, 63, 63}, 21.0},       // in either order
-      {{52, 52, 52}, {21, 21, 21}, 4.95},    // greys 18 and 27
-      {{42, 42, 42}, {21, 21, 21}, 3.21},    // greys 21 and 27
-      {{48, 48, 48}, {21, 21, 21}, 4.20},    // greys 19 and 27: short of 4.5
-      {{63, 0, 0}, {0, 0, 0}, 5.25},         // pure red weighs 0.2126
+      {{63, 63, 63}, {0, 0, 0}, 21.0},     // white on black, the largest there is
+      {{0, 0, 0}, {63, 63, 63}, 21.0},     // in either order
+      {{52, 52, 52}, {21, 21, 21}, 4.95},  // greys 18 and 27
+      {{42, 42, 42}, {21, 21, 21}, 3.21},  // greys 21 and 27
+      {{48, 48, 48}, {21, 21, 21}, 4.20},  // greys 19 and 27: short of 4.5
+      {{63, 0, 0}, {0, 0, 0}, 5.25},       // pure red weighs 0.2126
       {{30, 30, 30}, {30, 30, 30}, 1.0},
   };
   for (const auto& c : cases) {
@@ -222,14 +214,12 @@ TEST(LabelContrastChecks, NamesEachButtonWhoseLabelIsMissingOrTooFaint) {
                                      "contrast of 3.21:1"),
             std::string::npos)
       << problems[2].message;
-  EXPECT_TRUE(tools::checkLabelContrast(menuPixels(), magazineTable(), tools::menuLabelBands())
-                  .empty());
+  EXPECT_TRUE(tools::checkLabelContrast(menuPixels(), magazineTable(), tools::menuLabelBands()).empty());
   EXPECT_TRUE(tools::pictureLabelBandsNamed("article").empty());
 }
 
 // A PNG of the menu picture drawn in `palette`.
-std::string menuPng(std::vector<std::array<std::uint8_t, 3>> palette, int width = kWidth,
-                    int height = kHeight) {
+std::string menuPng(std::vector<std::array<std::uint8_t, 3>> palette, int width = kWidth, int height = kHeight) {
   std::vector<std::uint8_t> indices = menuPixels();
   indices.resize(static_cast<std::size_t>(width * height), 0);
   return tools::encodeIndexedPng(IndexedPicture{width, height, indices, std::move(palette)});
@@ -273,8 +263,8 @@ TEST(MenuPictureFile, RejectsPicturesNotInTheMagazineForm) {
   auto swapped = palette;
   std::swap(swapped[18], swapped[19]);
 
-  const std::filesystem::path rgbFile = std::filesystem::temp_directory_path() /
-                                        ("quill-menu-rgb-" + std::to_string(::getpid()) + ".png");
+  const std::filesystem::path rgbFile =
+      std::filesystem::temp_directory_path() / ("quill-menu-rgb-" + std::to_string(::getpid()) + ".png");
   RgbImage rgb;
   rgb.width = kWidth;
   rgb.height = kHeight;
@@ -302,8 +292,7 @@ TEST(MenuPictureFile, RejectsPicturesNotInTheMagazineForm) {
       readIndices(c.bytes);
       ADD_FAILURE() << c.what << ": accepted";
     } catch (const SourceError& error) {
-      EXPECT_NE(std::string(error.what()).find(c.messagePart), std::string::npos)
-          << c.what << ": " << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.messagePart), std::string::npos) << c.what << ": " << error.what();
     }
   }
 }

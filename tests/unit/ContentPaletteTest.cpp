@@ -30,9 +30,8 @@ Colour entry(int index) {
 double luminance(const Colour& c) { return 0.30 * c.red + 0.59 * c.green + 0.11 * c.blue; }
 
 TEST(ContentPalette, FixedEntriesAreTheOnesTheDrawingReliesOn) {
-  const Colour textColours[16] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                                  {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-                                  {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+  const Colour textColours[16] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+                                  {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
                                   {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
   const int greys[16] = {59, 55, 52, 48, 45, 42, 38, 35, 31, 28, 25, 21, 18, 14, 11, 8};
   const int reds[16] = {63, 59, 56, 53, 50, 47, 44, 41, 38, 34, 31, 28, 25, 22, 19, 16};
@@ -88,8 +87,8 @@ std::string paletteText() {
   std::string text = "# magazine palette\n\n";
   for (int i = 0; i < 256; ++i) {
     const Colour c = entry(i);
-    text += std::to_string(i) + "  " + std::to_string(c.red) + " " + std::to_string(c.green) +
-            "\t" + std::to_string(c.blue) + (i % 16 == 0 ? "   # ramp start\n" : "\n");
+    text += std::to_string(i) + "  " + std::to_string(c.red) + " " + std::to_string(c.green) + "\t" +
+            std::to_string(c.blue) + (i % 16 == 0 ? "   # ramp start\n" : "\n");
   }
   return text;
 }
@@ -98,8 +97,7 @@ std::string paletteText() {
 std::string withEntryLine(const std::string& text, int index, const std::string& replacement) {
   const std::size_t at = text.find("\n" + std::to_string(index) + "  ") + 1;
   const std::size_t end = text.find('\n', at);
-  return text.substr(0, at) + replacement + (replacement.empty() ? "" : "\n") +
-         text.substr(end + 1);
+  return text.substr(0, at) + replacement + (replacement.empty() ? "" : "\n") + text.substr(end + 1);
 }
 
 TEST(PaletteTable, ReadsTheTableWithCommentsIntoRegisterOrder) {
@@ -121,14 +119,12 @@ TEST(PaletteTable, RejectsMalformedTablesNamingTheLine) {
   const Case cases[] = {
       {"an entry written twice", withEntryLine(good, 41, "40 1 2 3"), lineOf(41),
        "entry 40 is written twice (first on line 43)"},
-      {"an entry left out", withEntryLine(good, 100, ""), lineOf(100),
-       "entry 100 expected here, found 101"},
+      {"an entry left out", withEntryLine(good, 100, ""), lineOf(100), "entry 100 expected here, found 101"},
       {"a component of 64", withEntryLine(good, 60, "60 10 64 0"), lineOf(60), "green is 64"},
       {"three numbers", withEntryLine(good, 7, "7 42 42"), lineOf(7), "four whole numbers"},
       {"a fifth number", withEntryLine(good, 7, "7 42 42 42 42"), lineOf(7), "found more"},
       {"a negative value", withEntryLine(good, 9, "9 -1 21 63"), lineOf(9), "four whole numbers"},
-      {"a word in place of a number", withEntryLine(good, 2, "2 zero 42 0"), lineOf(2),
-       "four whole numbers"},
+      {"a word in place of a number", withEntryLine(good, 2, "2 zero 42 0"), lineOf(2), "four whole numbers"},
       {"the last entry missing", withEntryLine(good, 255, ""), 0, "ends after entry 254"},
       {"an entry past 255", good + "256 0 0 0\n", lineOf(256), "after entry 255"},
       {"nothing but comments", "# empty\n\n", 0, "holds no entries"},
@@ -139,8 +135,7 @@ TEST(PaletteTable, RejectsMalformedTablesNamingTheLine) {
       ADD_FAILURE() << c.what << ": accepted";
     } catch (const SourceError& error) {
       EXPECT_EQ(error.line(), c.line) << c.what;
-      EXPECT_NE(std::string(error.what()).find(c.messagePart), std::string::npos)
-          << c.what << ": " << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.messagePart), std::string::npos) << c.what << ": " << error.what();
     }
   }
 }
@@ -152,13 +147,11 @@ TEST(PaletteTable, FixedEntryCheckNamesEachWrongEntryAndItsLine) {
   text = withEntryLine(text, 230, "230 0 0 1");     // blacks
   text = withEntryLine(text, 255, "255 63 63 62");  // white
   text = withEntryLine(text, 100, "100 1 2 3");     // free for the pictures
-  const std::vector<PaletteProblem> problems =
-      tools::checkMagazineFixedEntries(tools::parsePaletteTable(text));
+  const std::vector<PaletteProblem> problems = tools::checkMagazineFixedEntries(tools::parsePaletteTable(text));
   ASSERT_EQ(problems.size(), 4u);
   const int lines[] = {lineOf(20), lineOf(40), lineOf(230), lineOf(255)};
-  const char* parts[] = {"entry 20 is (45, 45, 44); it must be (45, 45, 45)",
-                         "entry 40 is (38, 1, 0)", "entry 230 is (0, 0, 1)",
-                         "entry 255 is (63, 63, 62)"};
+  const char* parts[] = {"entry 20 is (45, 45, 44); it must be (45, 45, 45)", "entry 40 is (38, 1, 0)",
+                         "entry 230 is (0, 0, 1)", "entry 255 is (63, 63, 62)"};
   for (std::size_t i = 0; i < problems.size(); ++i) {
     EXPECT_EQ(problems[i].line, lines[i]);
     EXPECT_NE(problems[i].message.find(parts[i]), std::string::npos) << problems[i].message;

@@ -106,9 +106,8 @@ TEST(ContentReviewScreens, DecodedScreenShowsTheFirst25RowsOfItsArt) {
                                   ? art.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]
                                   : ArtCell{};
         if (!tools::looksSame(drawn, shown) && ++mismatches <= 3) {
-          ADD_FAILURE() << path << " row " << row << " column " << column << ": the art has "
-                        << int{drawn.character} << " in " << int{drawn.attribute}
-                        << ", the screen shows " << int{shown.character} << " in "
+          ADD_FAILURE() << path << " row " << row << " column " << column << ": the art has " << int{drawn.character}
+                        << " in " << int{drawn.attribute} << ", the screen shows " << int{shown.character} << " in "
                         << int{shown.attribute};
         }
       }
@@ -125,8 +124,8 @@ TEST(ContentReviewScreens, TextBelowTheTwentyFifthRowIsDropped) {
     constexpr std::uint8_t kUntouched = 0xA5;
     std::vector<std::uint8_t> memory(2 * kScreenBytes, kUntouched);
     decodeCrunched(screen.bytes, screen.length, memory.data(), 0);
-    EXPECT_TRUE(std::all_of(memory.begin() + kScreenBytes, memory.end(),
-                            [](std::uint8_t byte) { return byte == kUntouched; }));
+    EXPECT_TRUE(
+        std::all_of(memory.begin() + kScreenBytes, memory.end(), [](std::uint8_t byte) { return byte == kUntouched; }));
     // Screens 2 and 4 do carry text there, which the reader never sees; the others end above.
     const tools::DecodedStream decoded = tools::decodeCrunched(streamOf(screen));
     bool carriesHiddenRows = false;
@@ -154,8 +153,7 @@ constexpr std::uint8_t kLeftHalfBlock = 0xDD;
 constexpr std::uint8_t kLightShade = 0xB0;
 
 tools::TextArt reviewArt(const char* name) {
-  return tools::parseAnsiArt(
-      tools::readWholeFile(std::string(QUILL_CONTENT_DIR) + "/" + name + ".ans"));
+  return tools::parseAnsiArt(tools::readWholeFile(std::string(QUILL_CONTENT_DIR) + "/" + name + ".ans"));
 }
 
 std::string rowText(const tools::ArtRow& row, int from, int to) {
@@ -208,8 +206,7 @@ std::vector<ShownRating> ratingsOf(const tools::TextArt& art) {
 // The game ratings keep one scheme, in the issue's order, and each bar is as long as its
 // figure asks, to the nearest half cell of its scale.
 TEST(ContentReviewScreens, RatingBarsFollowTheirFiguresInTheIssuesScheme) {
-  const std::vector<std::string> scheme = {"GRAPHICS", "SOUND", "PLAYABILITY", "LASTABILITY",
-                                           "OVERALL"};
+  const std::vector<std::string> scheme = {"GRAPHICS", "SOUND", "PLAYABILITY", "LASTABILITY", "OVERALL"};
   const struct {
     const char* screen;
     std::vector<int> percents;  // in the order of the scheme

@@ -66,16 +66,14 @@ Bytes psf2Font(const std::vector<std::string>& utf8OfGlyph) {
   return bytes;
 }
 
-Glyph glyphFilled(std::uint8_t value, int height = 8) {
-  return Glyph(static_cast<std::size_t>(height), value);
-}
+Glyph glyphFilled(std::uint8_t value, int height = 8) { return Glyph(static_cast<std::size_t>(height), value); }
 
 TEST(RomFontBuilder, ReadsPsf1UnicodeTablesSkippingSequences) {
   std::vector<std::vector<std::uint16_t>> table(0x43);
-  table[0x41] = {0x0041, 0x0391};                  // A and Greek Alpha share a glyph
-  table[0x42] = {0xFFFE, 0x0042, 0x0301};          // only a sequence: B with acute
+  table[0x41] = {0x0041, 0x0391};          // A and Greek Alpha share a glyph
+  table[0x42] = {0xFFFE, 0x0042, 0x0301};  // only a sequence: B with acute
   table[0x01] = {0x263A};
-  table[0x02] = {0x263A};                          // claimed twice: the first glyph wins
+  table[0x02] = {0x263A};  // claimed twice: the first glyph wins
   const PsfFont font = parsePsf(psf1Font(table));
   EXPECT_EQ(font.heightPixels, 8);
   EXPECT_EQ(font.glyphs.size(), 256u);
@@ -88,8 +86,11 @@ TEST(RomFontBuilder, ReadsPsf1UnicodeTablesSkippingSequences) {
 
 TEST(RomFontBuilder, ReadsPsf2UnicodeTables) {
   std::vector<std::string> table(0xB1);
-  table[0x01] = "\xE2\x98\xBA";                    // ☺
-  table[0xB0] = "\xE2\x96\x91" "\xFE" "x\xCC\x81";  // ░, then a sequence
+  table[0x01] = "\xE2\x98\xBA";  // ☺
+  table[0xB0] =
+      "\xE2\x96\x91"
+      "\xFE"
+      "x\xCC\x81";  // ░, then a sequence
   table[0x61] = "a";
   const PsfFont font = parsePsf(psf2Font(table));
   EXPECT_EQ(font.widthPixels, 8);
@@ -114,7 +115,7 @@ TEST(RomFontBuilder, CodePageSlotsFollowTheirCodePage) {
   const PsfFont font = parsePsf(psf1Font({}));
   const GlyphSource cp865 = glyphSourceFromPsf(font, "nordic", "cp865");
   EXPECT_EQ(cp865.glyphOfCodePoint.at(U'ø'), glyphFilled(0x9B));
-  EXPECT_EQ(cp865.glyphOfCodePoint.count(U'¢'), 0u);   // 437's 9B is not in 865
+  EXPECT_EQ(cp865.glyphOfCodePoint.count(U'¢'), 0u);  // 437's 9B is not in 865
   EXPECT_EQ(cp865.glyphOfCodePoint.at(U'░'), glyphFilled(0xB0));
   EXPECT_EQ(cp865.glyphOfCodePoint.at(U' '), glyphFilled(0x20));  // slot 0 is no space
   const GlyphSource cp437 = glyphSourceFromPsf(font, "us", "cp437");

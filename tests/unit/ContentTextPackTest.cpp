@@ -11,8 +11,7 @@
 namespace quill::tools {
 namespace {
 
-TextPackRules rulesFor(std::vector<std::string> ruleTexts, bool rejectTabs = false,
-                       bool rejectTrailingSpaces = false) {
+TextPackRules rulesFor(std::vector<std::string> ruleTexts, bool rejectTabs = false, bool rejectTrailingSpaces = false) {
   TextPackRules rules;
   for (const std::string& ruleText : ruleTexts) {
     rules.lines.push_back(parseLineRule(ruleText));
@@ -36,8 +35,7 @@ TEST(TextPack, ConvertsLinesToPcBytesKeepingSpaces) {
       {"byte-order mark skipped", "\xEF\xBB\xBFhi\n", {"a=2"}, {"hi"}},
       {"accents and blocks", "caf\xC3\xA9 \xE2\x96\x91\xE2\x96\x88\n", {"a=7"}, {"caf\x82 \xB0\xDB"}},
       {"PC symbols", "\xE2\x98\xBA\xE2\x99\xAA\xE2\x8C\x82\n", {"a=3"}, {"\x01\x0D\x7F"}},
-      {"leading and inner spaces kept", "              the rest  here\n", {"a=28"},
-       {"              the rest  here"}},
+      {"leading and inner spaces kept", "              the rest  here\n", {"a=28"}, {"              the rest  here"}},
       {"trailing spaces kept unless rejected", "x  \n", {"a=3"}, {"x  "}},
       {"empty line in the middle", "a\n\nb\n", {"a", "b=0", "c"}, {"a", "", "b"}},
       {"tab kept as code 9", "\tint x;\n", {"a=7"}, {"\tint x;"}},
@@ -87,8 +85,7 @@ TEST(TextPack, RejectsBadLinesWithTheirLineNumber) {
       ADD_FAILURE() << "accepted: " << c.what;
     } catch (const SourceError& error) {
       EXPECT_EQ(error.line(), c.line) << c.what;
-      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
-          << c.what << ": " << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.what << ": " << error.what();
     }
   }
 }

@@ -11,12 +11,11 @@ TEST(Cp437, GlyphsOfSampleCodes) {
     char32_t glyph;
   };
   const Case cases[] = {
-      {0x00, U' '},  {0x01, U'☺'}, {0x02, U'☻'}, {0x07, U'•'}, {0x09, U'○'}, {0x0D, U'♪'},
-      {0x10, U'►'},  {0x1A, U'→'}, {0x1F, U'▼'}, {0x20, U' '}, {0x41, U'A'}, {0x7E, U'~'},
-      {0x7F, U'⌂'},  {0x80, U'Ç'}, {0x9B, U'¢'}, {0x9E, U'₧'}, {0xA9, U'⌐'}, {0xB0, U'░'},
-      {0xB2, U'▓'},  {0xB3, U'│'}, {0xC4, U'─'}, {0xC9, U'╔'}, {0xCE, U'╬'}, {0xDB, U'█'},
-      {0xDC, U'▄'},  {0xDF, U'▀'}, {0xE1, U'ß'}, {0xE6, U'µ'}, {0xEC, U'∞'}, {0xF9, U'∙'},
-      {0xFA, U'·'},  {0xFE, U'■'}, {0xFF, U'\u00A0'},
+      {0x00, U' '}, {0x01, U'☺'}, {0x02, U'☻'}, {0x07, U'•'}, {0x09, U'○'},      {0x0D, U'♪'}, {0x10, U'►'},
+      {0x1A, U'→'}, {0x1F, U'▼'}, {0x20, U' '}, {0x41, U'A'}, {0x7E, U'~'},      {0x7F, U'⌂'}, {0x80, U'Ç'},
+      {0x9B, U'¢'}, {0x9E, U'₧'}, {0xA9, U'⌐'}, {0xB0, U'░'}, {0xB2, U'▓'},      {0xB3, U'│'}, {0xC4, U'─'},
+      {0xC9, U'╔'}, {0xCE, U'╬'}, {0xDB, U'█'}, {0xDC, U'▄'}, {0xDF, U'▀'},      {0xE1, U'ß'}, {0xE6, U'µ'},
+      {0xEC, U'∞'}, {0xF9, U'∙'}, {0xFA, U'·'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pcGlyphToUnicode(c.code), c.glyph) << "code " << int(c.code);
@@ -42,8 +41,7 @@ TEST(Cp437, UnicodeToPcRejectsWhatThePcCannotShow) {
 }
 
 TEST(Cp437, ScreenDumpShowsEveryByteAsItsGlyph) {
-  EXPECT_EQ(pcScreenToUtf8(std::string_view("\x01\tA\xB0\xC4\x00\xFF", 7)),
-            "☺○A░─ \u00A0");
+  EXPECT_EQ(pcScreenToUtf8(std::string_view("\x01\tA\xB0\xC4\x00\xFF", 7)), "☺○A░─ \u00A0");
 }
 
 TEST(Cp437, TextKeepsBytesBelow128AndConvertsTheUpperHalf) {

@@ -20,21 +20,32 @@ TEST(AnsiArt, ColourOrderBoldAndBlink) {
     std::uint8_t attribute;
   };
   const Case cases[] = {
-      {"", 0x07},                 // default: light grey on black
-      {"\x1b[30m", 0x00},         {"\x1b[31m", 0x04},  // red is PC 4
-      {"\x1b[32m", 0x02},         {"\x1b[33m", 0x06},  // yellow is PC brown
-      {"\x1b[34m", 0x01},         {"\x1b[35m", 0x05},  // blue is PC 1
-      {"\x1b[36m", 0x03},         {"\x1b[37m", 0x07},
-      {"\x1b[41m", 0x47},         {"\x1b[43m", 0x67},  {"\x1b[44m", 0x17}, {"\x1b[46m", 0x37},
-      {"\x1b[1m", 0x0F},          {"\x1b[1;34m", 0x09}, {"\x1b[34;1m", 0x09},
-      {"\x1b[1;33;44m", 0x1E},    {"\x1b[5m", 0x87},    {"\x1b[5;1;31;42m", 0xAC},
-      {"\x1b[1;5;44m\x1b[0m", 0x07},                    // 0 resets everything
-      {"\x1b[1;5;44m\x1b[m", 0x07},                     // so does an empty SGR
-      {"\x1b[1;5;31;44m\x1b[22m", 0x94},                // 22 drops bold only
-      {"\x1b[1;5;31;44m\x1b[25m", 0x1C},                // 25 drops blink only
-      {"\x1b[1;31;44m\x1b[39m", 0x1F},                  // 39: default foreground
-      {"\x1b[1;31;44m\x1b[49m", 0x0C},                  // 49: default background
-      {"\x1b[31m\r\n", 0x04},                           // colour carries over the line end
+      {"", 0x07},  // default: light grey on black
+      {"\x1b[30m", 0x00},
+      {"\x1b[31m", 0x04},  // red is PC 4
+      {"\x1b[32m", 0x02},
+      {"\x1b[33m", 0x06},  // yellow is PC brown
+      {"\x1b[34m", 0x01},
+      {"\x1b[35m", 0x05},  // blue is PC 1
+      {"\x1b[36m", 0x03},
+      {"\x1b[37m", 0x07},
+      {"\x1b[41m", 0x47},
+      {"\x1b[43m", 0x67},
+      {"\x1b[44m", 0x17},
+      {"\x1b[46m", 0x37},
+      {"\x1b[1m", 0x0F},
+      {"\x1b[1;34m", 0x09},
+      {"\x1b[34;1m", 0x09},
+      {"\x1b[1;33;44m", 0x1E},
+      {"\x1b[5m", 0x87},
+      {"\x1b[5;1;31;42m", 0xAC},
+      {"\x1b[1;5;44m\x1b[0m", 0x07},      // 0 resets everything
+      {"\x1b[1;5;44m\x1b[m", 0x07},       // so does an empty SGR
+      {"\x1b[1;5;31;44m\x1b[22m", 0x94},  // 22 drops bold only
+      {"\x1b[1;5;31;44m\x1b[25m", 0x1C},  // 25 drops blink only
+      {"\x1b[1;31;44m\x1b[39m", 0x1F},    // 39: default foreground
+      {"\x1b[1;31;44m\x1b[49m", 0x0C},    // 49: default background
+      {"\x1b[31m\r\n", 0x04},             // colour carries over the line end
   };
   for (const Case& c : cases) {
     std::string ansi = c.sgr;
@@ -114,8 +125,7 @@ TEST(AnsiArt, RejectsWhatItCannotPlace) {
       ADD_FAILURE() << "accepted: " << c.message;
     } catch (const SourceError& error) {
       EXPECT_EQ(error.line(), c.line) << c.message;
-      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
-          << "message: " << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << "message: " << error.what();
     }
   }
 }

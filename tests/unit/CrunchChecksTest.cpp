@@ -89,7 +89,9 @@ TEST(CrunchChecks, BrokenStreamsAreRejected) {
       {{15, 16, 'A', 'B', 24, 25}, 0, "ends inside the run code at byte 5"},
       {{15, 16, 'A', 'B', 24, 26, 3}, 0, "ends inside the run code at byte 5"},
       {{15, 16, 'A', 28, 'B', 24}, 0, "no-op code 28 at byte 3"},
-      {{15, 16, 'A', 'C', 24}, 1, "column 2: the art has character 42h in attribute 0Fh, the stream decodes to character 43h"},
+      {{15, 16, 'A', 'C', 24},
+       1,
+       "column 2: the art has character 42h in attribute 0Fh, the stream decodes to character 43h"},
       {{15, 16, 'A', 'B', 25, 78, 24}, 1, "line runs to 81 cells"},
   };
   for (const Case& c : cases) {

@@ -24,9 +24,8 @@ void expectSameScreen(const TextArt& art, const TextArt& decoded) {
     for (std::size_t column = 0; column < 80; ++column) {
       const ArtCell& a = row < art.rows.size() ? art.rows[row][column] : unwritten;
       const ArtCell& b = row < decoded.rows.size() ? decoded.rows[row][column] : unwritten;
-      ASSERT_TRUE(looksSame(a, b)) << "row " << row << " column " << column << ": art "
-                                   << int(a.character) << "/" << int(a.attribute) << ", decoded "
-                                   << int(b.character) << "/" << int(b.attribute);
+      ASSERT_TRUE(looksSame(a, b)) << "row " << row << " column " << column << ": art " << int(a.character) << "/"
+                                   << int(a.attribute) << ", decoded " << int(b.character) << "/" << int(b.attribute);
     }
   }
 }
@@ -50,10 +49,8 @@ TEST(CrunchEncoder, ExactStreamsForSmallScreens) {
       {"trailing blanks on a colour are kept", "A\x1b[44m    \r\n", {7, 16, 'A', 17, 25, 3, 24}},
       {"cursor forward becomes spaces", "A\x1b[5CB\x1b[C\r\n", {7, 16, 'A', 25, 4, 'B', 24}},
       {"foreground change", "\x1b[31mA\x1b[1mB\r\n", {4, 16, 'A', 12, 'B', 24}},
-      {"background change keeps the foreground",
-       "\x1b[32mA\x1b[46mB\x1b[40mC\r\n", {2, 16, 'A', 19, 'B', 16, 'C', 24}},
-      {"blanks ignore the foreground",
-       "\x1b[31mA\x1b[32m   \x1b[31mB\r\n", {4, 16, 'A', 25, 2, 'B', 24}},
+      {"background change keeps the foreground", "\x1b[32mA\x1b[46mB\x1b[40mC\r\n", {2, 16, 'A', 19, 'B', 16, 'C', 24}},
+      {"blanks ignore the foreground", "\x1b[31mA\x1b[32m   \x1b[31mB\r\n", {4, 16, 'A', 25, 2, 'B', 24}},
       {"blink toggles on and off", "\x1b[5mA\x1b[25mB\r\n", {7, 16, 27, 'A', 27, 'B', 24}},
       {"blanks ignore blink", "A\x1b[5m   \x1b[25mB\r\n", {7, 16, 'A', 25, 2, 'B', 24}},
       {"codes below 32 need a run code", "\x01\x01\x02\r\n", {7, 16, 26, 1, 1, 26, 0, 2, 24}},
@@ -94,8 +91,8 @@ TEST(CrunchEncoder, RandomScreensDecodeBackToTheArt) {
         const int run = 1 + static_cast<int>(random() % 12);
         const bool gap = random() % 5 == 0;
         const std::uint8_t blankChoices[] = {' ', 0, 0xFF};
-        const std::uint8_t character = random() % 3 == 0 ? blankChoices[random() % 3]
-                                                         : static_cast<std::uint8_t>(random() % 256);
+        const std::uint8_t character =
+            random() % 3 == 0 ? blankChoices[random() % 3] : static_cast<std::uint8_t>(random() % 256);
         const auto attribute = static_cast<std::uint8_t>(random() % 256);
         for (int i = 0; i < run && column < 80; ++i, ++column) {
           if (!gap) {

@@ -78,9 +78,11 @@ TEST_F(DataFolderFiles, OpensRegularFilesByTheirNamesInAnyCase) {
     const char* expected;
   };
   const Case cases[] = {
-      {"MUSIC.MOD", "plain"}, {"music.mod", "plain"},    {"PICK.A", "pick.a"},
-      {"pick.b", "pick.B"},   {"sub", "error 5"},        {"sub/deep.dat", "error 2"},
-      {"../secret.txt", "error 2"}, {"..\\secret.txt", "error 2"}, {"missing.dat", "error 2"},
+      {"MUSIC.MOD", "plain"},       {"music.mod", "plain"},
+      {"PICK.A", "pick.a"},         {"pick.b", "pick.B"},
+      {"sub", "error 5"},           {"sub/deep.dat", "error 2"},
+      {"../secret.txt", "error 2"}, {"..\\secret.txt", "error 2"},
+      {"missing.dat", "error 2"},
   };
   DataFolder data(drive);
   for (const Case& c : cases) EXPECT_EQ(openAndRead(data, c.name), c.expected) << c.name;
@@ -110,26 +112,20 @@ TEST_F(DataFolderFiles, OpensOnlyRegularFilesInsideTheFolderAndPicksOneNameOfMan
     const char* name;
     const char* expected;
   };
-  std::vector<Case> cases = {
-      {"MUSIC.MOD", "plain"},
-      {"Clash.dat", "Clash.dat"},      // the exact spelling wins
-      {"clash.dat", "clash.dat"},
-      {"cLaSh.DaT", "CLASH.DAT"},      // else the first in byte order
-      {"PICK.A", "pick.a"},            // the match, not whatever sorts first
-      {"pipe.mod", "error 5"},         // a FIFO without a writer: refused at once
-      {"sock.dat", "error 5"},
-      {"sub", "error 5"},
-      {"link.mod", "plain"},           // a link inside the folder is followed
-      {"deep.dat", "deeper"},
-      {"out.txt", "error 2"},          // a link leading out is not there
-      {"up.txt", "error 2"},
-      {"null.dat", "error 2"},
-      {"topipe.mod", "error 5"},
-      {"dangling.dat", "error 2"},
-      {"self", "error 5"},
-      {"sub/deep.dat", "error 2"},     // names are names, not paths
-      {"missing.dat", "error 2"},
-  };
+  std::vector<Case> cases =
+      {
+          {"MUSIC.MOD", "plain"},     {"Clash.dat", "Clash.dat"},  // the exact spelling wins
+          {"clash.dat", "clash.dat"}, {"cLaSh.DaT", "CLASH.DAT"},  // else the first in byte order
+          {"PICK.A", "pick.a"},                                    // the match, not whatever sorts first
+          {"pipe.mod", "error 5"},                                 // a FIFO without a writer: refused at once
+          {"sock.dat", "error 5"},    {"sub", "error 5"},
+          {"link.mod", "plain"},                               // a link inside the folder is followed
+          {"deep.dat", "deeper"},     {"out.txt", "error 2"},  // a link leading out is not there
+          {"up.txt", "error 2"},      {"null.dat", "error 2"},
+          {"topipe.mod", "error 5"},  {"dangling.dat", "error 2"},
+          {"self", "error 5"},        {"sub/deep.dat", "error 2"},  // names are names, not paths
+          {"missing.dat", "error 2"},
+      };
   if (haveDevice) cases.push_back({"zero.dev", "error 5"});
   DataFolder data(drive);
   for (const Case& c : cases) EXPECT_EQ(openAndRead(data, c.name), c.expected) << c.name;

@@ -27,12 +27,10 @@ std::vector<int> fadeSequence(std::uint8_t value, bool fadeOut) {
 }
 
 TEST(FadeArithmetic, StepValuesRoundToTheNearestInteger) {
-  EXPECT_EQ(fadeSequence(63, false),
-            (std::vector<int>{0, 3, 5, 8, 10, 13, 15, 18, 20, 23, 25, 28, 30, 33, 35, 38, 40, 43, 45, 48, 50, 53,
-                              55, 58, 60, 63}));
-  EXPECT_EQ(fadeSequence(42, false),
-            (std::vector<int>{0, 2, 3, 5, 7, 8, 10, 12, 13, 15, 17, 18, 20, 22, 24, 25, 27, 29, 30, 32, 34, 35,
-                              37, 39, 40, 42}));
+  EXPECT_EQ(fadeSequence(63, false), (std::vector<int>{0,  3,  5,  8,  10, 13, 15, 18, 20, 23, 25, 28, 30,
+                                                       33, 35, 38, 40, 43, 45, 48, 50, 53, 55, 58, 60, 63}));
+  EXPECT_EQ(fadeSequence(42, false), (std::vector<int>{0,  2,  3,  5,  7,  8,  10, 12, 13, 15, 17, 18, 20,
+                                                       22, 24, 25, 27, 29, 30, 32, 34, 35, 37, 39, 40, 42}));
   std::vector<int> reversed = fadeSequence(63, false);
   std::reverse(reversed.begin(), reversed.end());
   EXPECT_EQ(fadeSequence(63, true), reversed);
@@ -40,7 +38,8 @@ TEST(FadeArithmetic, StepValuesRoundToTheNearestInteger) {
   // Every value at every step matches v * k / 25 rounded half up, computed in floating point.
   for (int v = 0; v < 64; ++v) {
     for (int k = 0; k < 26; ++k) {
-      EXPECT_EQ(fadeComponent(static_cast<std::uint8_t>(v), k), static_cast<int>(v * (k / 25.0) + 0.5)) << v << " " << k;
+      EXPECT_EQ(fadeComponent(static_cast<std::uint8_t>(v), k), static_cast<int>(v * (k / 25.0) + 0.5))
+          << v << " " << k;
     }
   }
 }
@@ -103,7 +102,8 @@ TEST(PutPixel, StoresAtTheOffsetModulo65536AndNeverPast63999) {
       std::vector<std::uint8_t> after(machine.frameBuffer(), machine.frameBuffer() + 65536);
       for (int i = 0; i < 65536; ++i) {
         const bool changed = before[static_cast<std::size_t>(i)] != after[static_cast<std::size_t>(i)];
-        EXPECT_EQ(changed, i == c.offset && before[static_cast<std::size_t>(i)] != 77) << c.x << "," << c.y << " at " << i;
+        EXPECT_EQ(changed, i == c.offset && before[static_cast<std::size_t>(i)] != 77)
+            << c.x << "," << c.y << " at " << i;
       }
       if (c.offset >= 0) machine.frameBuffer()[c.offset] = 0;
     }

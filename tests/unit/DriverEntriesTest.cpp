@@ -185,8 +185,7 @@ TEST(DriverImageRecords, BytesThatAreNoDriverImageAreRefused) {
        [](DriverImageBlock& i) { i.put(image::SettingsOffsets::parameterBlock, DriverImageBlock::kBytes - 18); }},
       {"card rate too low", [](DriverImageBlock& i) { i.put(image::SettingsOffsets::cardRateHz, 7999); }},
       {"card rate too high", [](DriverImageBlock& i) { i.put(image::SettingsOffsets::cardRateHz, 48001); }},
-      {"stereo separation over 100",
-       [](DriverImageBlock& i) { i.put(image::SettingsOffsets::stereoSeparation, 101); }},
+      {"stereo separation over 100", [](DriverImageBlock& i) { i.put(image::SettingsOffsets::stereoSeparation, 101); }},
       {"level window of no frames", [](DriverImageBlock& i) { i.put(image::SettingsOffsets::levelWindowFrames, 0); }},
   };
   for (const Case& c : cases) {

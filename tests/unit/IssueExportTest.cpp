@@ -46,7 +46,8 @@ std::vector<std::vector<std::string>> pagesOfArticleFile(const fs::path& file) {
 
 TEST(IssueExport, EveryPageReadsAsItsContentFileWithoutTheMarkup) {
   for (const ArticleSection& section : content::articleSections) {
-    const auto pages = pagesOfArticleFile(fs::path(QUILL_CONTENT_DIR) / "articles" / (std::string(section.name) + ".txt"));
+    const auto pages =
+        pagesOfArticleFile(fs::path(QUILL_CONTENT_DIR) / "articles" / (std::string(section.name) + ".txt"));
     ASSERT_EQ(pages.size(), section.pages.size()) << section.name;
     for (std::size_t page = 0; page < pages.size(); ++page) {
       EXPECT_EQ(articlePageText(section.sectionId, static_cast<int>(page + 1)), pages[page])
@@ -106,18 +107,23 @@ TEST(IssueExport, ArticlePagesRunTogetherIntoParagraphsItemsAndTitles) {
     std::string html;
   };
   const std::vector<Case> cases = {
-      {"a sentence across a page turn", {{"A demo takes a coder, a graphician,"}, {"a musician and coffee."}},
+      {"a sentence across a page turn",
+       {{"A demo takes a coder, a graphician,"}, {"a musician and coffee."}},
        "<p>A demo takes a coder, a graphician, <span class=\"page\" id=\"x-p2\" title=\"page 2\">2</span>"
        "a musician and coffee.</p>\n"},
-      {"lines joined with a space", {{"Inkwell Designs", "Greets and thanks"}}, "<p>Inkwell Designs Greets and thanks</p>\n"},
+      {"lines joined with a space",
+       {{"Inkwell Designs", "Greets and thanks"}},
+       "<p>Inkwell Designs Greets and thanks</p>\n"},
       {"a word broken after its hyphen", {{"a re-", "creation"}}, "<p>a re-creation</p>\n"},
-      {"items kept apart, an item running on", {{"* Psst, come", "closer.", "* The board slips."}},
+      {"items kept apart, an item running on",
+       {{"* Psst, come", "closer.", "* The board slips."}},
        "<ul class=\"items\">\n<li>Psst, come closer.</li>\n<li>The board slips.</li>\n</ul>\n"},
       {"an empty line, an indent", {{"One.", "", "Two", "  Three."}}, "<p>One.</p>\n<p>Two</p>\n<p>Three.</p>\n"},
       {"a title, a tab-indented paragraph, a subheading",
        {{"\tTHE TITLE", "", "\tIndented start", "runs on.", "--- PART TWO ---", "Text."}},
        "<p class=\"centred\">THE TITLE</p>\n<p>Indented start runs on.</p>\n<h3>PART TWO</h3>\n<p>Text.</p>\n"},
-      {"a signature", {{"The end.", "", "        Keep coding,", "        Blotter"}},
+      {"a signature",
+       {{"The end.", "", "        Keep coding,", "        Blotter"}},
        "<p>The end.</p>\n<p class=\"centred\">Keep coding,</p>\n<p class=\"centred\">Blotter</p>\n"},
       {"markup in the text", {{"<b> & \"quotes\""}}, "<p>&lt;b&gt; &amp; &quot;quotes&quot;</p>\n"},
   };
@@ -138,7 +144,8 @@ TEST(IssueExport, AScreenIsColouredTextInItsAttributesColours) {
   cells[2 * 80 + 1] = 0x40;
   cells[4] = 0xDB;  // a full block, as its Unicode form
   const std::string html = colouredScreenHtml(cells);
-  EXPECT_EQ(html.rfind("<pre class=\"screen\"><span class=\"f14 b1\">Hi</span><span class=\"f7 b0\">\u2588 ", 0), 0u) << html;
+  EXPECT_EQ(html.rfind("<pre class=\"screen\"><span class=\"f14 b1\">Hi</span><span class=\"f7 b0\">\u2588 ", 0), 0u)
+      << html;
   EXPECT_NE(html.find("\n<span class=\"f0 b4\"> </span><span class=\"f7 b0\">"), std::string::npos) << html;
   EXPECT_EQ(std::count(html.begin(), html.end(), '\n'), 3) << "two rows and the end";
 }

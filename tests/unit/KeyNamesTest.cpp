@@ -116,11 +116,10 @@ TEST(KeyNames, NamedKeysGiveTheirBiosWords) {
     std::uint16_t word;
   };
   const Case cases[] = {
-      {"Enter", 0x1C0D}, {"Esc", 0x011B},       {"Space", 0x3920}, {"Backspace", 0x0E08},
-      {"Tab", 0x0F09},   {"Up", 0x48E0},        {"Down", 0x50E0},  {"Left", 0x4BE0},
-      {"Right", 0x4DE0}, {"Home", 0x47E0},      {"End", 0x4FE0},   {"PgUp", 0x49E0},
-      {"PgDn", 0x51E0},  {"Ins", 0x52E0},       {"Del", 0x53E0},   {"F1", 0x3B00},
-      {"F10", 0x4400},   {"F11", 0x8500},       {"F12", 0x8600},
+      {"Enter", 0x1C0D}, {"Esc", 0x011B},  {"Space", 0x3920}, {"Backspace", 0x0E08}, {"Tab", 0x0F09},
+      {"Up", 0x48E0},    {"Down", 0x50E0}, {"Left", 0x4BE0},  {"Right", 0x4DE0},     {"Home", 0x47E0},
+      {"End", 0x4FE0},   {"PgUp", 0x49E0}, {"PgDn", 0x51E0},  {"Ins", 0x52E0},       {"Del", 0x53E0},
+      {"F1", 0x3B00},    {"F10", 0x4400},  {"F11", 0x8500},   {"F12", 0x8600},
   };
   for (const Case& c : cases) {
     std::optional<ScriptKey> parsed = parseKeyName(c.name);

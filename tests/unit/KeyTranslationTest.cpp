@@ -24,8 +24,7 @@ constexpr PcKey plain(std::uint8_t scanCode) { return PcKey{scanCode, false}; }
 
 std::string describe(PcKey key, std::uint8_t flags) {
   char text[48];
-  std::snprintf(text, sizeof text, "key %s%02Xh flags %02Xh", key.extended ? "E0 " : "",
-                key.scanCode, flags);
+  std::snprintf(text, sizeof text, "key %s%02Xh flags %02Xh", key.extended ? "E0 " : "", key.scanCode, flags);
   return text;
 }
 
@@ -106,29 +105,29 @@ struct WordCase {
 
 const WordCase kWordCases[] = {
     // The table of the keyboard BIOS facts (words as stored).
-    {plain(0x1C), 0, 0x1C0D},       // Enter
-    {plain(0x1C), kCtrl, 0x1C0A},   // Ctrl-Enter
-    {grey(0x1C), 0, 0xE00D},       // keypad Enter
-    {plain(0x48), 0, 0x4800},       // keypad Up, Num Lock off
-    {plain(0x50), 0, 0x5000},       // keypad Down
-    {plain(0x4B), 0, 0x4B00},       // keypad Left
-    {plain(0x4D), 0, 0x4D00},       // keypad Right
-    {grey(0x48), 0, 0x48E0},       // grey Up
-    {grey(0x50), 0, 0x50E0},       // grey Down
-    {grey(0x4B), 0, 0x4BE0},       // grey Left
-    {grey(0x4D), 0, 0x4DE0},       // grey Right
-    {plain(0x48), kNum, 0x4838},    // keypad 8, Num Lock on
-    {plain(0x01), 0, 0x011B},       // Esc
-    {plain(0x39), 0, 0x3920},       // Space
-    {plain(0x0E), 0, 0x0E08},       // Backspace
-    {plain(0x0F), 0, 0x0F09},       // Tab
-    {plain(0x0F), kShiftL, 0x0F00}, // Shift-Tab
-    {plain(0x47), 0, 0x4700},       // keypad Home
-    {plain(0x4F), 0, 0x4F00},       // keypad End
-    {plain(0x49), 0, 0x4900},       // keypad PgUp
-    {plain(0x51), 0, 0x5100},       // keypad PgDn
-    {plain(0x52), 0, 0x5200},       // keypad Ins
-    {plain(0x53), 0, 0x5300},       // keypad Del
+    {plain(0x1C), 0, 0x1C0D},        // Enter
+    {plain(0x1C), kCtrl, 0x1C0A},    // Ctrl-Enter
+    {grey(0x1C), 0, 0xE00D},         // keypad Enter
+    {plain(0x48), 0, 0x4800},        // keypad Up, Num Lock off
+    {plain(0x50), 0, 0x5000},        // keypad Down
+    {plain(0x4B), 0, 0x4B00},        // keypad Left
+    {plain(0x4D), 0, 0x4D00},        // keypad Right
+    {grey(0x48), 0, 0x48E0},         // grey Up
+    {grey(0x50), 0, 0x50E0},         // grey Down
+    {grey(0x4B), 0, 0x4BE0},         // grey Left
+    {grey(0x4D), 0, 0x4DE0},         // grey Right
+    {plain(0x48), kNum, 0x4838},     // keypad 8, Num Lock on
+    {plain(0x01), 0, 0x011B},        // Esc
+    {plain(0x39), 0, 0x3920},        // Space
+    {plain(0x0E), 0, 0x0E08},        // Backspace
+    {plain(0x0F), 0, 0x0F09},        // Tab
+    {plain(0x0F), kShiftL, 0x0F00},  // Shift-Tab
+    {plain(0x47), 0, 0x4700},        // keypad Home
+    {plain(0x4F), 0, 0x4F00},        // keypad End
+    {plain(0x49), 0, 0x4900},        // keypad PgUp
+    {plain(0x51), 0, 0x5100},        // keypad PgDn
+    {plain(0x52), 0, 0x5200},        // keypad Ins
+    {plain(0x53), 0, 0x5300},        // keypad Del
 
     // Digit row and punctuation, plain and shifted; Caps Lock leaves them alone.
     {plain(0x02), 0, 0x0231},
@@ -324,8 +323,7 @@ void forEveryKeyAndFlagByte(Check check) {
   for (int extended = 0; extended < 2; ++extended) {
     for (int scanCode = 0; scanCode < 0x80; ++scanCode) {
       for (int flags = 0; flags < 0x100; ++flags) {
-        check(PcKey{static_cast<std::uint8_t>(scanCode), extended == 1},
-              static_cast<std::uint8_t>(flags));
+        check(PcKey{static_cast<std::uint8_t>(scanCode), extended == 1}, static_cast<std::uint8_t>(flags));
       }
     }
   }
@@ -354,8 +352,8 @@ TEST(KeyTranslation, CapsLockOnlyChangesLettersAndNumLockOnlyTheKeypad) {
     return false;
   };
   auto isKeypadDigitKey = [](PcKey key) {
-    return !key.extended && key.scanCode >= 0x47 && key.scanCode <= 0x53 &&
-           key.scanCode != 0x4A && key.scanCode != 0x4E;
+    return !key.extended && key.scanCode >= 0x47 && key.scanCode <= 0x53 && key.scanCode != 0x4A &&
+           key.scanCode != 0x4E;
   };
   forEveryKeyAndFlagByte([&](PcKey key, std::uint8_t flags) {
     bool modifierChooses = (flags & (kCtrl | kAlt)) != 0;
@@ -385,24 +383,22 @@ struct EnhancedCase {
 
 TEST(KeyTranslation, EnhancedOnlyWords) {
   const EnhancedCase cases[] = {
-      {0x8500, true},   // F11
-      {0x8600, true},   // F12
-      {0x8C00, true},   // Alt-F12
-      {0x8D00, true},   // Ctrl + keypad Up
-      {0x8DE0, true},   // Ctrl + grey Up
-      {0x9100, true},   // Ctrl + keypad Down
-      {0xA600, true},   // Alt + keypad Enter
-      {0x1AF0, true},   // Alt-[
-      {0x4CF0, true},   // keypad 5 without Num Lock
-      {0x8400, false},  // Ctrl-PgUp, an old code
-      {0x8300, false},  // Alt-=
-      {0x4800, false},
-      {0x48E0, false},  // grey Up: the read turns it into 4800h
-      {0xE00D, false},  // keypad Enter: the read turns it into 1C0Dh
-      {0xE02F, false},  // keypad /: the read turns it into 352Fh
-      {0x00F0, false},  // character 240 typed on the keypad
-      {0x1E61, false},
-      {0x0000, false},  // Ctrl-Break
+      {0x8500, true},                    // F11
+      {0x8600, true},                    // F12
+      {0x8C00, true},                    // Alt-F12
+      {0x8D00, true},                    // Ctrl + keypad Up
+      {0x8DE0, true},                    // Ctrl + grey Up
+      {0x9100, true},                    // Ctrl + keypad Down
+      {0xA600, true},                    // Alt + keypad Enter
+      {0x1AF0, true},                    // Alt-[
+      {0x4CF0, true},                    // keypad 5 without Num Lock
+      {0x8400, false},                   // Ctrl-PgUp, an old code
+      {0x8300, false},                   // Alt-=
+      {0x4800, false}, {0x48E0, false},  // grey Up: the read turns it into 4800h
+      {0xE00D, false},                   // keypad Enter: the read turns it into 1C0Dh
+      {0xE02F, false},                   // keypad /: the read turns it into 352Fh
+      {0x00F0, false},                   // character 240 typed on the keypad
+      {0x1E61, false}, {0x0000, false},  // Ctrl-Break
   };
   for (const EnhancedCase& c : cases) {
     EXPECT_EQ(isEnhancedOnly(c.word), c.enhancedOnly) << std::hex << c.word;

@@ -56,11 +56,11 @@ struct Case {
 
 struct Outcome {
   bool inOrder = true;
-  std::uint64_t longestWaitUs = 0;         // from the mixer to the device
+  std::uint64_t longestWaitUs = 0;  // from the mixer to the device
   std::size_t mostFramesAtOnce = 0;
   std::size_t fewestFramesOnProgram = kDeviceFrames;
-  std::uint64_t longestProgramGapUs = 0;   // between the program's mixes
-  std::size_t framesMixedOnDevice = 0;     // after the device's first buffer
+  std::uint64_t longestProgramGapUs = 0;  // between the program's mixes
+  std::size_t framesMixedOnDevice = 0;    // after the device's first buffer
 };
 
 Outcome play(const Case& c) {
@@ -92,8 +92,8 @@ Outcome play(const Case& c) {
       outcome.framesMixedOnDevice += source.renders[r].frames;
     }
     for (std::size_t i = 0; i < kDeviceFrames; ++i) {
-      const auto number = static_cast<std::uint64_t>(buffer[2 * i] & 0x7FFF) |
-                          static_cast<std::uint64_t>(buffer[2 * i + 1]) << 15;
+      const auto number =
+          static_cast<std::uint64_t>(buffer[2 * i] & 0x7FFF) | static_cast<std::uint64_t>(buffer[2 * i + 1]) << 15;
       outcome.inOrder = outcome.inOrder && number == expected;
       if (number < source.mixedAtUs.size()) {
         outcome.longestWaitUs = std::max(outcome.longestWaitUs, takeUs - source.mixedAtUs[number]);

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -16,8 +16,8 @@
 #include "core/SourceError.h"
 #include "core/ToolFiles.h"
 #include "modcompose/ModModule.h"
-#include "modcompose/SongTiming.h"
 #include "modcompose/SampleFile.h"
+#include "modcompose/SongTiming.h"
 
 namespace quill::tools {
 namespace {
@@ -30,8 +30,7 @@ std::string issueSongText() { return readWholeFile(QUILL_MUSIC_SONG_PATH); }
 ComposedSong composeIssueSong() {
   const std::string song = QUILL_MUSIC_SONG_PATH;
   const std::string folder = song.substr(0, song.rfind('/') + 1);
-  return composeSong(issueSongText(),
-                     [&](const std::string& file) { return readWholeFile(folder + file); });
+  return composeSong(issueSongText(), [&](const std::string& file) { return readWholeFile(folder + file); });
 }
 
 // --- The issue's song, played by libxmp ------------------------------------------------------
@@ -39,8 +38,7 @@ ComposedSong composeIssueSong() {
 class XmpModule {
  public:
   explicit XmpModule(const std::vector<std::uint8_t>& modFile) : context_(xmp_create_context()) {
-    loaded_ = xmp_load_module_from_memory(context_, modFile.data(),
-                                          static_cast<long>(modFile.size())) == 0;
+    loaded_ = xmp_load_module_from_memory(context_, modFile.data(), static_cast<long>(modFile.size())) == 0;
   }
   ~XmpModule() {
     if (loaded_) {
@@ -60,8 +58,8 @@ class XmpModule {
 };
 
 struct Rendering {
-  double rms = 0.0;  // of the 16-bit output
-  int peak = 0;      // the largest magnitude of a 16-bit value
+  double rms = 0.0;                                        // of the 16-bit output
+  int peak = 0;                                            // the largest magnitude of a 16-bit value
   std::array<std::set<int>, kModChannels> channelVolumes;  // every volume seen, 0..64
   int startSpeed = 0;
   int startTempo = 0;
@@ -168,15 +166,15 @@ TEST(ModComposeIssueSong, ComposesToTheSameBytesEveryTime) {
 
 // A valid song of 32 × 7.68 s; each line is numbered in the comments for the fault table below.
 const std::vector<std::string> kSmallSong = {
-    "title test song",                                                 // 1
-    "channels d b c l",                                                // 2
-    "instrument beep beep.wav",                                        // 3
-    "instrument tick tick.wav volume=40",                              // 4
-    "track t beep",                                                    // 5
-    "    A-2 . tick .:C20",                                            // 6
-    "pattern p",                                                       // 7
-    "    d t",                                                         // 8
-    "order p*32",                                                      // 9
+    "title test song",                     // 1
+    "channels d b c l",                    // 2
+    "instrument beep beep.wav",            // 3
+    "instrument tick tick.wav volume=40",  // 4
+    "track t beep",                        // 5
+    "    A-2 . tick .:C20",                // 6
+    "pattern p",                           // 7
+    "    d t",                             // 8
+    "order p*32",                          // 9
 };
 
 // Sample files for the small song: a looped tone sampled for A-2, a tick for C-3, and files
@@ -204,8 +202,7 @@ std::string smallSongSample(const std::string& file) {
 
 ComposedSong composeSmallSong(const std::string& text) { return composeSong(text, smallSongSample); }
 
-std::string songText(std::vector<std::string> lines, int lineToReplace = 0,
-                     const std::string& replacement = "") {
+std::string songText(std::vector<std::string> lines, int lineToReplace = 0, const std::string& replacement = "") {
   if (lineToReplace > 0) {
     lines[static_cast<std::size_t>(lineToReplace - 1)] = replacement;
   }
@@ -217,8 +214,7 @@ std::string songText(std::vector<std::string> lines, int lineToReplace = 0,
 }
 
 TEST(ModComposeSongFile, ASmallSongBecomesTheCellsItSays) {
-  const ComposedSong song =
-      composeSmallSong(songText(kSmallSong, 8, "    d t t+3 t:C10\n    b . t-12"));
+  const ComposedSong song = composeSmallSong(songText(kSmallSong, 8, "    d t t+3 t:C10\n    b . t-12"));
   ASSERT_EQ(song.module.patterns.size(), 1u);
   const ModPattern& pattern = song.module.patterns[0];
   const int a2 = 21;
@@ -235,7 +231,7 @@ TEST(ModComposeSongFile, ASmallSongBecomesTheCellsItSays) {
   EXPECT_EQ(pattern[8][0].effect, 0xC);    // t:C10: its notes at volume 16 ...
   EXPECT_EQ(pattern[8][0].effectParam, 0x10);
   EXPECT_EQ(pattern[11][0].effectParam, 0x20);  // ... those with an effect of their own kept
-  EXPECT_EQ(pattern[12][0].noteIndex, -1);  // the channel ends after its tracks
+  EXPECT_EQ(pattern[12][0].noteIndex, -1);      // the channel ends after its tracks
   EXPECT_EQ(pattern[1][1].noteIndex, a2 - 12);
   // The first row played starts the song at its speed and tempo.
   EXPECT_EQ(pattern[0][0].effect, 0xF);
@@ -277,18 +273,13 @@ TEST(ModComposeSongFile, FaultsStopTheSongWithTheirLineAndReason) {
   longOrder.back() = "order p*100";
   longOrder.push_back("      p*29");
   const std::vector<Case> cases = {
-      {"bad note name", songText(kSmallSong, 6, "    H-2 . tick ."), 6,
-       "'H-2' is not a note name"},
+      {"bad note name", songText(kSmallSong, 6, "    H-2 . tick ."), 6, "'H-2' is not a note name"},
       {"note out of range", songText(kSmallSong, 6, "    C-4"), 6, "outside the notes C-1..B-3"},
-      {"unknown instrument on a note", songText(kSmallSong, 6, "    A-2@boop"), 6,
-       "unknown instrument 'boop'"},
-      {"unknown instrument as a hit", songText(kSmallSong, 6, "    A-2 bleep"), 6,
-       "unknown instrument 'bleep'"},
-      {"unknown instrument of a track", songText(kSmallSong, 5, "track t boop"), 5,
-       "unknown instrument 'boop'"},
+      {"unknown instrument on a note", songText(kSmallSong, 6, "    A-2@boop"), 6, "unknown instrument 'boop'"},
+      {"unknown instrument as a hit", songText(kSmallSong, 6, "    A-2 bleep"), 6, "unknown instrument 'bleep'"},
+      {"unknown instrument of a track", songText(kSmallSong, 5, "track t boop"), 5, "unknown instrument 'boop'"},
       {"note without instrument", songText(kSmallSong, 5, "track t"), 6, "has no instrument"},
-      {"track longer than a pattern", songText(kSmallSong, 6, "    A-2*60 .*5"), 6,
-       "track t runs past 64 rows"},
+      {"track longer than a pattern", songText(kSmallSong, 6, "    A-2*60 .*5"), 6, "track t runs past 64 rows"},
       {"pattern longer than 64 rows", songText(kSmallSong, 8, "    d t*16 t"), 8,
        "pattern p, channel d: more than 64 rows"},
       {"song shorter than four minutes", songText(kSmallSong, 9, "order p*31"), 9,
@@ -299,21 +290,17 @@ TEST(ModComposeSongFile, FaultsStopTheSongWithTheirLineAndReason) {
       {"volume above 64", songText(kSmallSong, 6, "    A-2:C41"), 6, "louder than"},
       {"break to row 64", songText(kSmallSong, 6, "    A-2:D64"), 6, "D00..D63"},
       {"volume slide both ways", songText(kSmallSong, 6, "    .:A11"), 6, "up and down at once"},
-      {"jump past the order list", songText(kSmallSong, 6, "    A-2:B20"), 6,
-       "jumps past the end of the order list"},
+      {"jump past the order list", songText(kSmallSong, 6, "    A-2:B20"), 6, "jumps past the end of the order list"},
       {"unknown track", songText(kSmallSong, 8, "    d tt"), 8, "unknown track 'tt'"},
       {"unknown channel", songText(kSmallSong, 8, "    x t"), 8, "unknown channel 'x'"},
       {"unknown pattern", songText(kSmallSong, 9, "order q*8"), 9, "unknown pattern 'q'"},
-      {"transposed out of range", songText(kSmallSong, 8, "    d t+20"), 8,
-       "takes A-2 (line 6) outside C-1..B-3"},
+      {"transposed out of range", songText(kSmallSong, 8, "    d t+20"), 8, "takes A-2 (line 6) outside C-1..B-3"},
       {"synthesised instrument", songText(kSmallSong, 3, "instrument beep tone cycle=32"), 3,
        "'tone' is not a .wav file inside the song's folder"},
-      {"sample outside the song's folder", songText(kSmallSong, 3, "instrument beep ../beep.wav"),
-       3, "'../beep.wav' is not a .wav file inside"},
-      {"sample file missing", songText(kSmallSong, 3, "instrument beep gone.wav"), 3,
-       "gone.wav: cannot be read"},
-      {"sample file not a WAV", songText(kSmallSong, 3, "instrument beep text.wav"), 3,
-       "text.wav is not a WAV file"},
+      {"sample outside the song's folder", songText(kSmallSong, 3, "instrument beep ../beep.wav"), 3,
+       "'../beep.wav' is not a .wav file inside"},
+      {"sample file missing", songText(kSmallSong, 3, "instrument beep gone.wav"), 3, "gone.wav: cannot be read"},
+      {"sample file not a WAV", songText(kSmallSong, 3, "instrument beep text.wav"), 3, "text.wav is not a WAV file"},
       {"sample of odd length", songText(kSmallSong, 3, "instrument beep odd.wav"), 3,
        "odd.wav has an odd length or loop"},
       {"sample at no note's rate", songText(kSmallSong, 3, "instrument beep rate.wav"), 3,
@@ -327,8 +314,7 @@ TEST(ModComposeSongFile, FaultsStopTheSongWithTheirLineAndReason) {
       {"unknown statement", songText(kSmallSong, 1, "titel test"), 1, "is not a statement"},
       {"indented line without statement", songText(kSmallSong, 2, "  channels d b c l"), 2,
        "an indented line must follow"},
-      {"title too long", songText(kSmallSong, 1, "title twenty-one characters"), 1,
-       "a module title holds 20"},
+      {"title too long", songText(kSmallSong, 1, "title twenty-one characters"), 1, "a module title holds 20"},
   };
   for (const Case& c : cases) {
     try {
@@ -336,8 +322,7 @@ TEST(ModComposeSongFile, FaultsStopTheSongWithTheirLineAndReason) {
       ADD_FAILURE() << c.what << ": composed without complaint";
     } catch (const SourceError& error) {
       EXPECT_EQ(error.line(), c.line) << c.what << ": " << error.what();
-      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos)
-          << c.what << ": " << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << c.what << ": " << error.what();
     }
   }
 }
@@ -376,8 +361,7 @@ TEST(ModComposeTiming, FollowsSpeedTempoBreaksAndJumps) {
       module.orders.push_back(order);
     }
     for (const Effect& e : c.effects) {
-      ModCell& cell = module.patterns[static_cast<std::size_t>(e.order)]
-                                     [static_cast<std::size_t>(e.row)][1];
+      ModCell& cell = module.patterns[static_cast<std::size_t>(e.order)][static_cast<std::size_t>(e.row)][1];
       cell.effect = e.effect;
       cell.effectParam = e.param;
     }
@@ -395,8 +379,7 @@ TEST(ModComposeSolo, KeepsOneChannelAndTheEffectsThatSteerTheSong) {
   module.patterns.resize(2);
   module.orders = {0, 1};
   ModPattern& first = module.patterns[0];
-  first[0] = {ModCell{21, 1, 0xF, 3}, ModCell{9, 2, 0xC, 0x20}, ModCell{24, 3, 0x0, 0x37},
-              ModCell{28, 4, 0x4, 0x52}};
+  first[0] = {ModCell{21, 1, 0xF, 3}, ModCell{9, 2, 0xC, 0x20}, ModCell{24, 3, 0x0, 0x37}, ModCell{28, 4, 0x4, 0x52}};
   first[10][1] = ModCell{12, 2, 0xD, 0x00};  // the break plays 11 rows of the first pattern
   module.patterns[1][5][2] = ModCell{-1, 0, 0xB, 0x01};
   module.patterns[1][7][3] = ModCell{30, 4, 0xA, 0x01};
@@ -448,15 +431,13 @@ TEST(ModComposeFormat, WritesHeadersCellsAndSamplesWhereTrackersReadThem) {
   EXPECT_EQ(header(17, 26) * 256 + header(17, 27), 1);  // loop start in words
   EXPECT_EQ(header(17, 28) * 256 + header(17, 29), 2);  // loop length in words
   EXPECT_EQ(file[950], 3);                              // song length
-  EXPECT_EQ((std::vector<int>{file[952], file[953], file[954], file[955]}),
-            (std::vector<int>{1, 0, 1, 0}));
+  EXPECT_EQ((std::vector<int>{file[952], file[953], file[954], file[955]}), (std::vector<int>{1, 0, 1, 0}));
   EXPECT_EQ(std::string(file.begin() + 1080, file.begin() + 1084), "M.K.");
   // Pattern 1, row 3, channel 3: the sample number's high nibble shares a byte with the period.
   const std::size_t cell = 1084 + 1024 + 3 * 16 + 2 * 4;
   EXPECT_EQ((std::vector<int>{file[cell], file[cell + 1], file[cell + 2], file[cell + 3]}),
             (std::vector<int>{0x10, 113, 0x2C, 0x20}));
-  EXPECT_EQ((std::vector<int>{file[1084 + 2048 + 2], file[1084 + 2048 + 3]}),
-            (std::vector<int>{5, 0xFB}));
+  EXPECT_EQ((std::vector<int>{file[1084 + 2048 + 2], file[1084 + 2048 + 3]}), (std::vector<int>{5, 0xFB}));
 }
 
 TEST(ModComposeFormat, RefusesWhatPlayersWouldMisread) {

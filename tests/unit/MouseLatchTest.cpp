@@ -25,12 +25,8 @@ std::vector<int> readsOf(const std::vector<Step>& steps) {
   for (const Step& step : steps) {
     MouseRegisters registers;
     switch (step.kind) {
-      case Step::Press:
-        mouse.buttons(1, step.atUs);
-        break;
-      case Step::Release:
-        mouse.buttons(0, step.atUs);
-        break;
+      case Step::Press: mouse.buttons(1, step.atUs); break;
+      case Step::Release: mouse.buttons(0, step.atUs); break;
       case Step::Read:
         registers.ax = 3;
         mouse.call(registers, step.atUs);
@@ -54,15 +50,21 @@ TEST(MouseLatch, AQuickPressIsReadOnceAndOnlyWhileTheProgramReads) {
   };
   const std::vector<Case> cases = {
       {"held across a read", {{Step::Read, 0}, {Step::Press, 5}, {Step::Read, 10}, {Step::Read, 20}}, {0, 1, 1}},
-      {"a tap between two reads", {{Step::Read, 0}, {Step::Press, 5}, {Step::Release, 5}, {Step::Read, 10}, {Step::Read, 20}},
+      {"a tap between two reads",
+       {{Step::Read, 0}, {Step::Press, 5}, {Step::Release, 5}, {Step::Read, 10}, {Step::Read, 20}},
        {0, 1, 0}},
-      {"a tap cleared by a reset", {{Step::Read, 0}, {Step::Press, 5}, {Step::Release, 5}, {Step::Reset, 8}, {Step::Read, 10}},
+      {"a tap cleared by a reset",
+       {{Step::Read, 0}, {Step::Press, 5}, {Step::Release, 5}, {Step::Reset, 8}, {Step::Read, 10}},
        {0, 0}},
       {"a tap before any read", {{Step::Press, 5}, {Step::Release, 5}, {Step::Read, 10}}, {0}},
-      {"a tap long after the last read", {{Step::Read, 0}, {Step::Press, kLatch + 1}, {Step::Release, kLatch + 1},
-                                          {Step::Read, kLatch + 10}}, {0, 0}},
-      {"a tap read too late", {{Step::Read, 0}, {Step::Press, 5}, {Step::Release, 5}, {Step::Read, kLatch + 6}}, {0, 0}},
-      {"a tap read just in time", {{Step::Read, 0}, {Step::Press, 5}, {Step::Release, 5}, {Step::Read, kLatch + 5}},
+      {"a tap long after the last read",
+       {{Step::Read, 0}, {Step::Press, kLatch + 1}, {Step::Release, kLatch + 1}, {Step::Read, kLatch + 10}},
+       {0, 0}},
+      {"a tap read too late",
+       {{Step::Read, 0}, {Step::Press, 5}, {Step::Release, 5}, {Step::Read, kLatch + 6}},
+       {0, 0}},
+      {"a tap read just in time",
+       {{Step::Read, 0}, {Step::Press, 5}, {Step::Release, 5}, {Step::Read, kLatch + 5}},
        {0, 1}},
   };
   for (const Case& c : cases) {

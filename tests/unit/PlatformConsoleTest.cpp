@@ -10,8 +10,8 @@
 namespace quill {
 namespace {
 
-constexpr PcKey kY{0x15}, kE{0x12}, kS{0x1F}, kA{0x1E}, kZ{0x2C}, kEnter{0x1C}, kBackspace{0x0E},
-    kEsc{0x01}, kDownGrey{0x50, true}, kSpace{0x39};
+constexpr PcKey kY{0x15}, kE{0x12}, kS{0x1F}, kA{0x1E}, kZ{0x2C}, kEnter{0x1C}, kBackspace{0x0E}, kEsc{0x01},
+    kDownGrey{0x50, true}, kSpace{0x39};
 
 std::string rowText(const Pc& pc, int row) {
   std::string text;

@@ -116,9 +116,8 @@ TEST(KeyboardFlag, SetInvertsTheMaskOnlyWhenItsTestDiffers) {
     std::uint8_t after;
   };
   const Case cases[] = {
-      {0x00, 0x40, true, 0x40},  {0x40, 0x40, true, 0x40},  {0x40, 0x40, false, 0x00},
-      {0x23, 0x40, true, 0x63},  {0x20, 0x60, true, 0x40},  {0x60, 0x60, true, 0x60},
-      {0x63, 0x40, false, 0x23}, {0xFF, 0x00, false, 0xFF},
+      {0x00, 0x40, true, 0x40}, {0x40, 0x40, true, 0x40}, {0x40, 0x40, false, 0x00}, {0x23, 0x40, true, 0x63},
+      {0x20, 0x60, true, 0x40}, {0x60, 0x60, true, 0x60}, {0x63, 0x40, false, 0x23}, {0xFF, 0x00, false, 0xFF},
   };
   for (const Case& c : cases) {
     test::TestHost host;
@@ -271,8 +270,7 @@ class DosFiles : public ::testing::Test {
   void SetUp() override {
     // The drive lies one folder down, so that the file outside it is the test's own too.
     folder_ = std::filesystem::temp_directory_path() /
-              ("quill-files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) /
-              "drive";
+              ("quill-files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) / "drive";
     std::filesystem::remove_all(folder_.parent_path());
     std::filesystem::create_directories(folder_ / "Sub");
     std::ofstream(folder_ / "QuillDat.Dat", std::ios::binary) << "0123456789";
@@ -306,9 +304,14 @@ TEST_F(DosFiles, RefusesNamesThatAreMissingOrLeaveTheFolder) {
       std::string name;
       std::uint16_t error;
     };
-    const Case cases[] = {{"missing.dat", 2}, {"../outside.dat", 2}, {"..\\outside.dat", 2},
-                          {"/etc/passwd", 2},  {"C:QUILLDAT.DAT", 2}, {"", 2},
-                          {"sub", 5},          {"QUILLDAT.DAT" + std::string(80, 'x'), 2}};
+    const Case cases[] = {{"missing.dat", 2},
+                          {"../outside.dat", 2},
+                          {"..\\outside.dat", 2},
+                          {"/etc/passwd", 2},
+                          {"C:QUILLDAT.DAT", 2},
+                          {"", 2},
+                          {"sub", 5},
+                          {"QUILLDAT.DAT" + std::string(80, 'x'), 2}};
     for (const Case& c : cases) {
       std::uint16_t error = 0;
       EXPECT_EQ(pc.openDataFile(c.name, error), -1) << c.name;

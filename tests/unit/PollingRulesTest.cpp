@@ -45,15 +45,10 @@ TEST(DriverPosition, APointOfThePictureInTheDriversUnitsWithItsEdgesHeld) {
     double x, y, width, height;
     DriverPosition expected;
   } cases[] = {
-      {0, 0, 960, 720, {0, 0}},
-      {959.9, 719.9, 960, 720, {639, 199}},
-      {480, 360, 960, 720, {320, 100}},
-      {1.49, 3.59, 960, 720, {0, 0}},   // a unit is 1.5 pixels wide, 3.6 high
-      {1.5, 3.6, 960, 720, {1, 1}},
-      {-20, -5, 960, 720, {0, 0}},      // outside: the nearest edge
-      {2000, 900, 960, 720, {639, 199}},
-      {250.5, 30.5, 320, 200, {501, 30}},
-      {10, 10, 0, 720, {0, 0}},         // no picture
+      {0, 0, 960, 720, {0, 0}},          {959.9, 719.9, 960, 720, {639, 199}}, {480, 360, 960, 720, {320, 100}},
+      {1.49, 3.59, 960, 720, {0, 0}},                                  // a unit is 1.5 pixels wide, 3.6 high
+      {1.5, 3.6, 960, 720, {1, 1}},      {-20, -5, 960, 720, {0, 0}},  // outside: the nearest edge
+      {2000, 900, 960, 720, {639, 199}}, {250.5, 30.5, 320, 200, {501, 30}},   {10, 10, 0, 720, {0, 0}},  // no picture
   };
   for (const auto& c : cases) {
     EXPECT_EQ(driverPositionIn(c.x, c.y, c.width, c.height), c.expected) << c.x << "," << c.y;

@@ -108,8 +108,7 @@ TEST(ProgramClock, WithoutInputAWaitWakesAtTheNextFrameOrWithNothingShownSeldom)
 TEST(ProgramClock, PassesSlowerThanTheirWaitsTakeTheClockAlong) {
   for (const bool shown : {true, false}) {
     SCOPED_TRACE(shown ? "shown" : "minimised");
-    const std::uint64_t mostLagUs =
-        ProgramClock<int>::kMostLagUs + (shown ? 0 : ProgramClock<int>::kUnseenWakeUs);
+    const std::uint64_t mostLagUs = ProgramClock<int>::kMostLagUs + (shown ? 0 : ProgramClock<int>::kUnseenWakeUs);
     // 15 ms passes with 10 ms waits, a key every 100 ms: no key waits for
     // more than the clock's greatest lag before a pass sees it.
     std::vector<std::uint64_t> inputUs;

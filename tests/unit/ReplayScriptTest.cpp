@@ -124,7 +124,9 @@ TEST(ReplayScript, RefusesBadLinesWithTheirNumber) {
       {"0 snap ../escape\n", 1, "bad snap name"},
       {"0 snap a/b\n", 1, "bad snap name"},
       {"0 snap ..\n", 1, "bad snap name"},
-      {"0 snap a\x01" "b\n", 1, "bad snap name \"a\\x01b\""},
+      {"0 snap a\x01"
+       "b\n",
+       1, "bad snap name \"a\\x01b\""},
       {"0 jump\x7F\x1B[2J\n", 1, "unknown command \"jump\\x7F\\x1B[2J\""},
       {"0 snap\n", 1, "snap takes one name"},
       {"0 snap a\n1 snap a\n", 2, "used twice"},
@@ -143,20 +145,20 @@ TEST(ReplayScript, RefusesBadLinesWithTheirNumber) {
 }
 
 TEST(ReplayScript, KeyReleasedCanBeHeldAgain) {
-  const ReplayScript script = parseReplayScript(
-      "0 keydown shift\n1 key shift+a\n2 keyup shift\n3 keydown shift\n4 keyup shift\n");
+  const ReplayScript script =
+      parseReplayScript("0 keydown shift\n1 key shift+a\n2 keyup shift\n3 keydown shift\n4 keyup shift\n");
   EXPECT_EQ(script.commands.size(), 5u);
 }
 
 TEST(ReplayScript, SnapNames) {
   const std::string longest(kMaxSnapNameBytes, 'n');
-  for (const std::string& good : {std::string("a"), std::string("menu.1"), std::string("x-y_z"),
-                                  std::string(".hidden"), std::string("caf\xC3\xA9"), longest}) {
+  for (const std::string& good : {std::string("a"), std::string("menu.1"), std::string("x-y_z"), std::string(".hidden"),
+                                  std::string("caf\xC3\xA9"), longest}) {
     EXPECT_TRUE(isValidSnapName(good)) << good;
   }
-  for (const std::string& bad : {std::string(""), std::string("."), std::string(".."), std::string("a..b"),
-                                 std::string("a/b"), std::string("/abs"), std::string("a\\b"),
-                                 std::string("tab\there"), std::string("del\x7F"), longest + "n"}) {
+  for (const std::string& bad :
+       {std::string(""), std::string("."), std::string(".."), std::string("a..b"), std::string("a/b"),
+        std::string("/abs"), std::string("a\\b"), std::string("tab\there"), std::string("del\x7F"), longest + "n"}) {
     EXPECT_FALSE(isValidSnapName(bad)) << bad;
   }
 }
@@ -172,14 +174,18 @@ TEST(ReplayScript, QuotedTextIsShortAndPrintable) {
       {"", "\"\""},
       {sixty, "\"" + sixty + "\""},
       {sixty + "y", "\"" + sixty + "\"..."},
-      {"tab\tcr\rlf\nbell\x07" "del\x7F", "\"tab\\tcr\\rlf\\nbell\\x07del\\x7F\""},
+      {"tab\tcr\rlf\nbell\x07"
+       "del\x7F",
+       "\"tab\\tcr\\rlf\\nbell\\x07del\\x7F\""},
       {"say \"hi\" \\ bye", "\"say \\\"hi\\\" \\\\ bye\""},
       {std::string(59, 'x') + "\xC3\xA9\xC3\xA9", "\"" + std::string(59, 'x') + "\xC3\xA9\"..."},  // whole characters
-      {std::string(1 << 20, '\x01'), "\"" + [] {
-         std::string escapes;
-         for (int i = 0; i < 60; ++i) escapes += "\\x01";
-         return escapes;
-       }() + "\"..."},
+      {std::string(1 << 20, '\x01'), "\"" +
+                                         [] {
+                                           std::string escapes;
+                                           for (int i = 0; i < 60; ++i) escapes += "\\x01";
+                                           return escapes;
+                                         }() +
+                                         "\"..."},
   };
   for (const Case& c : cases) EXPECT_EQ(quoteForMessage(c.text), c.expected) << c.expected;
 }

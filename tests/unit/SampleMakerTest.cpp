@@ -172,8 +172,7 @@ TEST(SampleMakerMusic, TheSongPlaysOnlySamplesTheRecipeMakes) {
   ASSERT_FALSE(song.instruments.empty());
   for (const InstrumentSource& instrument : song.instruments) {
     EXPECT_EQ(made.count(instrument.file), 1u) << instrument.name << ": " << instrument.file;
-    const SampleFile sample = decodeSampleWav(
-        readWholeFile(std::string(QUILL_MUSIC_DIR) + "/" + instrument.file));
+    const SampleFile sample = decodeSampleWav(readWholeFile(std::string(QUILL_MUSIC_DIR) + "/" + instrument.file));
     EXPECT_EQ(sample.comment.rfind(book.soundFont + " bank ", 0), 0u) << sample.comment;
   }
 }
@@ -209,13 +208,11 @@ TEST_F(SampleMakerSoundFont, AFolderIsCheckedForChangedMissingAndStraySamples) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   for (const SampleRecipe& recipe : book.samples) {
-    writeFileIfChanged(folder + "/" + recipe.name + ".wav",
-                       encodeSampleWav(makeSample(book, recipe, renderer)));
+    writeFileIfChanged(folder + "/" + recipe.name + ".wav", encodeSampleWav(makeSample(book, recipe, renderer)));
   }
   EXPECT_TRUE(checkSampleFolder(book, renderer, folder).empty());
   // The same recipe twice gives the same bytes.
-  EXPECT_EQ(encodeSampleWav(makeSample(book, book.samples[1], renderer)),
-            readWholeFile(folder + "/tone.wav"));
+  EXPECT_EQ(encodeSampleWav(makeSample(book, book.samples[1], renderer)), readWholeFile(folder + "/tone.wav"));
 
   std::string kick = readWholeFile(folder + "/kick.wav");
   kick[kick.size() / 2] = static_cast<char>(kick[kick.size() / 2] ^ 1);
@@ -223,9 +220,9 @@ TEST_F(SampleMakerSoundFont, AFolderIsCheckedForChangedMissingAndStraySamples) {
   std::filesystem::remove(folder + "/hat.wav");
   std::ofstream(folder + "/snare.wav", std::ios::binary) << "stray";
   const std::vector<std::string> faults = checkSampleFolder(book, renderer, folder);
-  EXPECT_EQ(faults, (std::vector<std::string>{folder + "/kick.wav: differs from what the recipe makes",
-                                              folder + "/hat.wav: missing",
-                                              folder + "/snare.wav: no recipe makes it"}));
+  EXPECT_EQ(faults,
+            (std::vector<std::string>{folder + "/kick.wav: differs from what the recipe makes",
+                                      folder + "/hat.wav: missing", folder + "/snare.wav: no recipe makes it"}));
   std::filesystem::remove_all(folder);
 }
 

@@ -105,21 +105,40 @@ TEST(ScreenChanges, RowsDrawnAgainGiveTheWholeRendersPicture) {
       {"the arrow off the bottom", kModeGraphics, [](VgaState& v, BlinkPhase&) { v.pointerY = 195; }},
       {"a DAC register", kModeGraphics, [](VgaState& v, BlinkPhase&) { v.dac[3 * 200] ^= 0x3F; }},
       {"nothing", kModeGraphics, [](VgaState&, BlinkPhase&) {}},
-      {"a character on the last row", kModeText, [](VgaState& v, BlinkPhase&) { v.textMemory[(24 * 80 + 79) * 2] = '#'; }},
+      {"a character on the last row", kModeText,
+       [](VgaState& v, BlinkPhase&) { v.textMemory[(24 * 80 + 79) * 2] = '#'; }},
       {"the cursor moved", kModeText, [](VgaState& v, BlinkPhase&) { v.cursorColumn = 70, v.cursorRow = 20; }},
       {"the cursor's lines", kModeText, [](VgaState& v, BlinkPhase&) { v.cursorStartLine = 2; }},
-      {"the blink phase", kModeText, [](VgaState&, BlinkPhase& p) { p = {false, false}; }},
-      {"the blink phase, one character blinking", kModeText, [](VgaState&, BlinkPhase& p) { p = {false, false}; },
+      {"the blink phase", kModeText,
+       [](VgaState&, BlinkPhase& p) {
+         p = {false, false};
+       }},
+      {"the blink phase, one character blinking", kModeText,
+       [](VgaState&, BlinkPhase& p) {
+         p = {false, false};
+       },
        oneBlinkingCharacter},
-      {"the blink phase, nothing blinking", kModeText, [](VgaState&, BlinkPhase& p) { p = {false, false}; },
+      {"the blink phase, nothing blinking", kModeText,
+       [](VgaState&, BlinkPhase& p) {
+         p = {false, false};
+       },
        [](VgaState& v) {
          for (std::size_t cell = 0; cell < kTextColumns * kTextRows; ++cell) v.textMemory[cell * 2 + 1] = 0x07;
        }},
-      {"the cursor's phase alone", kModeText, [](VgaState&, BlinkPhase& p) { p = {true, false}; }},
+      {"the cursor's phase alone", kModeText,
+       [](VgaState&, BlinkPhase& p) {
+         p = {true, false};
+       }},
       {"the blink phase, blinking spaces and ink like the paper", kModeText,
-       [](VgaState&, BlinkPhase& p) { p = {false, false}; }, blinkThatCannotShow},
+       [](VgaState&, BlinkPhase& p) {
+         p = {false, false};
+       },
+       blinkThatCannotShow},
       {"the blink phase, the pointer on a blinking character", kModeText,
-       [](VgaState&, BlinkPhase& p) { p = {false, true}; }, [](VgaState& v) { v.pointerX = 24 * 8, v.pointerY = 6 * 8; }},
+       [](VgaState&, BlinkPhase& p) {
+         p = {false, true};
+       },
+       [](VgaState& v) { v.pointerX = 24 * 8, v.pointerY = 6 * 8; }},
       {"the text pointer moved", kModeText, [](VgaState& v, BlinkPhase&) { v.pointerY = 190; }},
       {"text to mode 13h", kModeText, [](VgaState& v, BlinkPhase&) { v.mode = kModeGraphics; }},
   };
@@ -210,16 +229,26 @@ TEST(ScreenChanges, RowsChangedFarApartAreRectanglesOfTheirOwnAndNearOnesOne) {
     bool redrawAll = false;
   };
   constexpr std::uint8_t kBlinkingWhite = 0x8F;
-  const auto twoBlinkingBlocks = [](VgaState& v) { putBlock(v, 11, 40, kBlinkingWhite), putBlock(v, 19, 60, kBlinkingWhite); };
+  const auto twoBlinkingBlocks = [](VgaState& v) {
+    putBlock(v, 11, 40, kBlinkingWhite), putBlock(v, 19, 60, kBlinkingWhite);
+  };
   const Case cases[] = {
       {"nothing", [](VgaState&, BlinkPhase&) {}, {}},
       {"the blink phase: the cursor on row 0, blinking blocks on rows 11 and 19",
-       [](VgaState&, BlinkPhase& p) { p = {false, false}; },
-       {{27, 13, 9, 2}, {40 * 9, 11 * 16, 9, 16}, {60 * 9, 19 * 16, 9, 16}}, twoBlinkingBlocks},
-      {"the cursor's phase alone, the same screen", [](VgaState&, BlinkPhase& p) { p = {true, false}; },
-       {{27, 13, 9, 2}}, twoBlinkingBlocks},
+       [](VgaState&, BlinkPhase& p) {
+         p = {false, false};
+       },
+       {{27, 13, 9, 2}, {40 * 9, 11 * 16, 9, 16}, {60 * 9, 19 * 16, 9, 16}},
+       twoBlinkingBlocks},
+      {"the cursor's phase alone, the same screen",
+       [](VgaState&, BlinkPhase& p) {
+         p = {true, false};
+       },
+       {{27, 13, 9, 2}},
+       twoBlinkingBlocks},
       {"the cursor a row down: one rectangle from its old lines to its new",
-       [](VgaState& v, BlinkPhase&) { v.cursorRow = 1; }, {{27, 13, 9, 18}}},
+       [](VgaState& v, BlinkPhase&) { v.cursorRow = 1; },
+       {{27, 13, 9, 18}}},
       {"blocks on rows 5 and 6, a column apart: one rectangle",
        [](VgaState& v, BlinkPhase&) { putBlock(v, 5, 10, 0x0F), putBlock(v, 6, 11, 0x0F); },
        {{90, 80, 18, 32}}},
@@ -233,7 +262,8 @@ TEST(ScreenChanges, RowsChangedFarApartAreRectanglesOfTheirOwnAndNearOnesOne) {
        [](VgaState& v, BlinkPhase&) { putBlock(v, 5, 0, 0x0F), putBlock(v, 7, 79, 0x0F); },
        {{0, 80, 9, 16}, {711, 112, 9, 16}}},
       {"a DAC register: one rectangle, whatever lies between",
-       [](VgaState& v, BlinkPhase&) { v.dac[kTextColourDacIndex[15] * 3 + 1] = 0; }, {{90, 80, 369, 256}},
+       [](VgaState& v, BlinkPhase&) { v.dac[kTextColourDacIndex[15] * 3 + 1] = 0; },
+       {{90, 80, 369, 256}},
        [](VgaState& v) { putBlock(v, 5, 10, 0x0F), putBlock(v, 20, 50, 0x0F); }},
       {"text to mode 13h", [](VgaState& v, BlinkPhase&) { v.mode = kModeGraphics; }, {{0, 0, 320, 200}}},
       {"a redraw with nothing changed", [](VgaState&, BlinkPhase&) {}, {{0, 0, 720, 400}}, [](VgaState&) {}, true},

@@ -95,7 +95,7 @@ TEST_F(ScreenshotTest, ShotsGoIntoQuillInThePicturesFolderElseIntoTheDataFolderN
   const fs::path data = home() / ".local" / "share" / "quill" / "screenshots";
   struct Case {
     const char* what;
-    std::optional<std::string> script;  // none: no such command on PATH
+    std::optional<std::string> script;    // none: no such command on PATH
     std::optional<std::string> dataHome;  // XDG_DATA_HOME, none: unset
     fs::path expected;
   };
@@ -107,7 +107,8 @@ TEST_F(ScreenshotTest, ShotsGoIntoQuillInThePicturesFolderElseIntoTheDataFolderN
       {"a relative name", "echo Bilder", std::nullopt, data},
       {"a failure", "echo " + pictures.string() + "; exit 1", std::nullopt, data},
       {"no command", std::nullopt, std::nullopt, data},
-      {"no command, a data folder set", std::nullopt, (root_ / "data").string(), root_ / "data" / "quill" / "screenshots"},
+      {"no command, a data folder set", std::nullopt, (root_ / "data").string(),
+       root_ / "data" / "quill" / "screenshots"},
       {"no command, a relative data folder", std::nullopt, "data", data},
   };
   const EnvironmentSetting path("PATH", commands().string());

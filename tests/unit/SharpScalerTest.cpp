@@ -21,7 +21,8 @@ Span tapsReadingDirectly(const std::vector<ScaleTap>& taps, int from, int to) {
   Span span;
   for (int i = 0; i < static_cast<int>(taps.size()); ++i) {
     const ScaleTap& tap = taps[static_cast<std::size_t>(i)];
-    const bool reads = (tap.first >= from && tap.first < to) || (tap.weight != 0 && tap.second >= from && tap.second < to);
+    const bool reads =
+        (tap.first >= from && tap.first < to) || (tap.weight != 0 && tap.second >= from && tap.second < to);
     if (!reads) continue;
     if (span.first < 0) span.first = i;
     span.last = i;
@@ -44,8 +45,10 @@ TEST(SharpScaler, TheViewRectangleOfAChangeHoldsJustTheTapsThatReadIt) {
   for (const Size& size : sizes) {
     SharpScaler scaler;
     scaler.prepare(size.pictureWidth, size.pictureHeight, size.viewWidth, size.viewHeight);
-    const auto columns = sharpScaleTaps(size.pictureWidth, wholeFactor(size.pictureWidth, size.viewWidth), size.viewWidth);
-    const auto rows = sharpScaleTaps(size.pictureHeight, wholeFactor(size.pictureHeight, size.viewHeight), size.viewHeight);
+    const auto columns =
+        sharpScaleTaps(size.pictureWidth, wholeFactor(size.pictureWidth, size.viewWidth), size.viewWidth);
+    const auto rows =
+        sharpScaleTaps(size.pictureHeight, wholeFactor(size.pictureHeight, size.viewHeight), size.viewHeight);
     // Every column and every row, alone and in spans of a few lengths from each.
     for (const int length : {1, 2, 7, 32}) {
       for (int at = 0; at + length <= std::max(size.pictureWidth, size.pictureHeight); ++at) {
@@ -55,13 +58,13 @@ TEST(SharpScaler, TheViewRectangleOfAChangeHoldsJustTheTapsThatReadIt) {
         const Span across = tapsReadingDirectly(columns, x, x + length);
         const Span down = tapsReadingDirectly(rows, y, y + length);
         // A picture pixel that no screen pixel reads (the view smaller) shows nowhere.
-        const PixelRect expected = across.first < 0 || down.first < 0
-                                       ? PixelRect{}
-                                       : PixelRect{across.first, down.first, across.last - across.first + 1,
-                                                   down.last - down.first + 1};
+        const PixelRect expected =
+            across.first < 0 || down.first < 0
+                ? PixelRect{}
+                : PixelRect{across.first, down.first, across.last - across.first + 1, down.last - down.first + 1};
         ASSERT_EQ(scaler.viewRectShowing(changed), expected)
-            << "change at (" << x << ", " << y << "), " << length << " wide, in " << size.pictureWidth << "x" << size.pictureHeight
-            << " shown at " << size.viewWidth << "x" << size.viewHeight;
+            << "change at (" << x << ", " << y << "), " << length << " wide, in " << size.pictureWidth << "x"
+            << size.pictureHeight << " shown at " << size.viewWidth << "x" << size.viewHeight;
       }
     }
     EXPECT_EQ(scaler.viewRectShowing({}), PixelRect{});

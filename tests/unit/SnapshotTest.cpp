@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/snapshot/Png.h"
 #include "host/present/VgaRenderer.h"
+#include "host/snapshot/Png.h"
 #include "support/TempFolder.h"
 
 namespace quill {
@@ -18,9 +18,7 @@ namespace fs = std::filesystem;
 
 class SnapshotTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = test::makeTempFolder("quill-snapshot-");
-  }
+  void SetUp() override { folder_ = test::makeTempFolder("quill-snapshot-"); }
   void TearDown() override { fs::remove_all(folder_); }
 
   std::string readFile(const std::string& name) {
@@ -73,8 +71,7 @@ TEST_F(SnapshotTest, UnreadableFilesAreErrors) {
   EXPECT_THROW(readPng(folder_ / "missing.png"), PngError);
   std::ofstream(folder_ / "junk.png") << "not a png";
   EXPECT_THROW(readPng(folder_ / "junk.png"), PngError);
-  EXPECT_THROW(writeIndexedPng(folder_ / "no-such-dir" / "x.png", IndexedImage{1, 1, {0}, {{0, 0, 0}}}),
-               PngError);
+  EXPECT_THROW(writeIndexedPng(folder_ / "no-such-dir" / "x.png", IndexedImage{1, 1, {0}, {{0, 0, 0}}}), PngError);
 }
 
 TEST_F(SnapshotTest, GraphicsSnapIsTheFrameBufferWithTheDacAsPalette) {
@@ -95,8 +92,8 @@ TEST_F(SnapshotTest, GraphicsSnapIsTheFrameBufferWithTheDacAsPalette) {
   ASSERT_TRUE(back.indexed);
   EXPECT_EQ(back.indexedImage.width, 320);
   EXPECT_EQ(back.indexedImage.height, 200);
-  EXPECT_TRUE(std::equal(back.indexedImage.indices.begin(), back.indexedImage.indices.end(),
-                         screen.graphicsMemory.begin()));
+  EXPECT_TRUE(
+      std::equal(back.indexedImage.indices.begin(), back.indexedImage.indices.end(), screen.graphicsMemory.begin()));
   ASSERT_EQ(back.indexedImage.palette.size(), 256u);
   for (std::size_t i = 0; i < 256; ++i) {
     for (std::size_t c = 0; c < 3; ++c) {
@@ -118,7 +115,7 @@ TEST_F(SnapshotTest, TextSnapDumpsCharactersAndAttributes) {
     screen.textMemory[2 * i + 1] = 0x1F;
   }
   for (std::size_t i = 0; i < screen.dac.size(); ++i) screen.dac[i] = static_cast<std::uint8_t>(i % 64);
-  screen.pointerVisible = true;  // never drawn into a snap
+  screen.pointerVisible = true;                  // never drawn into a snap
   screen.textMemory[2 * (24 * 80 + 79)] = 0x01;  // bottom-right: a smiley
   screen.textMemory[2 * (24 * 80 + 79) + 1] = 0x8E;
   writeSnapshot(folder_, "title", screen, 0);

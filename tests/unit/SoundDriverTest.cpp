@@ -82,8 +82,8 @@ TEST(Unscramble, KnownAnswerWorkedOutByHand) {
 }
 
 TEST(Unscramble, UndoesThePackerAtEveryLengthAndOnlyThere) {
-  for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{73},
-                                   std::size_t{40000}, std::size_t{40001}, std::size_t{40010}}) {
+  for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{73}, std::size_t{40000},
+                                   std::size_t{40001}, std::size_t{40010}}) {
     std::vector<std::uint8_t> plain(length);
     for (std::size_t i = 0; i < length; ++i) plain[i] = static_cast<std::uint8_t>(i * 7 + 3);
     const std::vector<std::uint8_t> file = tools::packDataFile({}, plain);
@@ -97,7 +97,8 @@ TEST(Unscramble, UndoesThePackerAtEveryLengthAndOnlyThere) {
       std::copy(file.begin() + 14, file.begin() + 14 + static_cast<std::ptrdiff_t>(read), shorter.begin());
       unscrambleDriverImage(shorter.data(), static_cast<std::uint32_t>(read / 2 - 1));
       for (std::size_t k = 0; k + 1 < read / 2; ++k) {
-        EXPECT_NE(image::readWord(&shorter[2 * k]), image::readWord(&plain[2 * k])) << "length " << length << " word " << k;
+        EXPECT_NE(image::readWord(&shorter[2 * k]), image::readWord(&plain[2 * k]))
+            << "length " << length << " word " << k;
       }
     }
   }

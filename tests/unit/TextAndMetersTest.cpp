@@ -45,8 +45,8 @@ void onGraphicsScreen(Body body) {
 int pixel(Pc& pc, int x, int y) { return pc.frameBuffer()[y * 320 + x]; }
 
 int changedPixels(Pc& pc) {
-  return static_cast<int>(
-      std::count_if(pc.frameBuffer(), pc.frameBuffer() + kFrameBufferBytes, [](std::uint8_t p) { return p != kBackground; }));
+  return static_cast<int>(std::count_if(pc.frameBuffer(), pc.frameBuffer() + kFrameBufferBytes,
+                                        [](std::uint8_t p) { return p != kBackground; }));
 }
 
 TEST(DrawText, LightsTheBitsOfAInTheCycleColoursAndLeavesTheRest) {
@@ -79,7 +79,8 @@ TEST(DrawText, EachCharacterOfTheFiveStartsItsRowsWhereTheCycleStands) {
     for (int character = 0; character < 6; ++character) {
       for (int row = 0; row < 6; ++row) {
         for (int column = 0; column < 6; ++column) {
-          ASSERT_EQ(pixel(pc, 6 * character + column, row), rowColours[static_cast<std::size_t>(character)][static_cast<std::size_t>(row)])
+          ASSERT_EQ(pixel(pc, 6 * character + column, row),
+                    rowColours[static_cast<std::size_t>(character)][static_cast<std::size_t>(row)])
               << "character " << character + 1 << " row " << row;
         }
       }
@@ -97,9 +98,9 @@ TEST(DrawText, BlankTextDrawsNothingAndNoByteIsSpecial) {
     EXPECT_EQ(cycle.phase, 1);
     // The tab draws the ring and takes one cell; line ends are glyphs too.
     drawText(pc, testFont(), cycle, 1, 30, "\tA\n\r");
-    EXPECT_EQ(pixel(pc, 1, 32), 36);   // the ring's row 2, column 0
-    EXPECT_EQ(pixel(pc, 2, 31), 36);   // its row 1
-    EXPECT_EQ(pixel(pc, 8, 31), 39);   // A's row 1 in the second cell
+    EXPECT_EQ(pixel(pc, 1, 32), 36);  // the ring's row 2, column 0
+    EXPECT_EQ(pixel(pc, 2, 31), 36);  // its row 1
+    EXPECT_EQ(pixel(pc, 8, 31), 39);  // A's row 1 in the second cell
     EXPECT_NE(pixel(pc, 13, 30), kBackground);
     EXPECT_NE(pixel(pc, 19, 30), kBackground);
   });
@@ -203,9 +204,9 @@ TEST(LevelMeter, RowsOffTheScreenStoreWhereTheirOffsetWraps) {
       for (int x = 0; x < 320; ++x) lit += pixel(pc, x, c.row) == c.colour;
       EXPECT_EQ(lit, c.pixels);
       for (int x = c.firstColumn; x < c.firstColumn + c.pixels; ++x) EXPECT_EQ(pixel(pc, x, c.row), c.colour) << x;
-      EXPECT_TRUE(std::all_of(pc.frameBuffer() + kFrameBufferBytes, pc.frameBuffer() + 65536,
-                              [](std::uint8_t p) { return p == 0; }))
-          << "nothing stored past the frame buffer";
+      EXPECT_TRUE(std::all_of(pc.frameBuffer() + kFrameBufferBytes, pc.frameBuffer() + 65536, [](std::uint8_t p) {
+        return p == 0;
+      })) << "nothing stored past the frame buffer";
     });
   }
 }

@@ -13,11 +13,19 @@ namespace quill {
 namespace {
 
 // The 16 text colours as a mode 03h screen shows them (8-bit RGB).
-constexpr std::uint32_t kTextRgb[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr std::uint32_t kTextRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
-enum TextColour { kBlack = 0, kBlue = 1, kGreen = 2, kBrown = 6, kLightGrey = 7, kLightGreen = 10, kYellow = 14, kWhite = 15 };
+enum TextColour {
+  kBlack = 0,
+  kBlue = 1,
+  kGreen = 2,
+  kBrown = 6,
+  kLightGrey = 7,
+  kLightGreen = 10,
+  kYellow = 14,
+  kWhite = 15
+};
 
 constexpr std::uint8_t kFullBlock = 0xDB;
 
@@ -199,11 +207,10 @@ TEST_F(VgaRendererTest, CursorCoversItsScanLinesInTheCellsForeground) {
     int lastLine;
   };
   const Case cases[] = {
-      {13, 14, 13, 14},       // the colour text default: a two-line underline
-      {0, 15, 0, 15},         // a full block
-      {6, 7, 6, 7},
-      {0x20 | 13, 14, 1, 0},  // start register bit 5: cursor off
-      {14, 13, 1, 0},         // start below end: nothing
+      {13, 14, 13, 14},                         // the colour text default: a two-line underline
+      {0, 15, 0, 15},                           // a full block
+      {6, 7, 6, 7},     {0x20 | 13, 14, 1, 0},  // start register bit 5: cursor off
+      {14, 13, 1, 0},                           // start below end: nothing
   };
   setUpTextMode();
   putCell(5, 3, ' ', kBlue << 4 | kLightGreen);
@@ -283,15 +290,15 @@ TEST_F(VgaRendererTest, GraphicsPointerIsTheDriversArrowOverThePicture) {
     std::uint32_t colour;
   };
   const Dot dots[] = {
-      {0, 0, black},      // the tip: outline
-      {1, 1, white},      // inside the arrow
-      {2, 0, picture},    // right of the tip: screen mask keeps the picture
-      {-1, 0, picture},   // left of the hot spot
-      {0, -1, picture},   // above it
-      {1, 8, white},      {8, 8, white},   {9, 8, black},  // widest row and its outline
-      {6, 9, black},      {6, 15, black},  // outline below the arrow's body
-      {5, 12, white},     {3, 12, picture},  // the tail and the gap beside it
-      {15, 15, picture},  {16, 0, picture}, {0, 16, picture},
+      {0, 0, black},                                       // the tip: outline
+      {1, 1, white},                                       // inside the arrow
+      {2, 0, picture},                                     // right of the tip: screen mask keeps the picture
+      {-1, 0, picture},                                    // left of the hot spot
+      {0, -1, picture},                                    // above it
+      {1, 8, white},     {8, 8, white},    {9, 8, black},  // widest row and its outline
+      {6, 9, black},     {6, 15, black},                   // outline below the arrow's body
+      {5, 12, white},    {3, 12, picture},                 // the tail and the gap beside it
+      {15, 15, picture}, {16, 0, picture}, {0, 16, picture},
   };
   for (const Dot& d : dots) {
     EXPECT_EQ(pixel(image, 100 + d.dx, 50 + d.dy), d.colour) << "dot (" << d.dx << ", " << d.dy << ")";
@@ -327,9 +334,9 @@ TEST_F(VgaRendererTest, TextPointerInvertsItsCellsColours) {
   };
   // AND 77FFh, XOR 7700h: the blink and bright bits go, the rest is inverted.
   const Case cases[] = {
-      {' ', kBlue << 4 | kWhite, kTextRgb[kBrown]},              // attribute 60h: background brown
+      {' ', kBlue << 4 | kWhite, kTextRgb[kBrown]},                // attribute 60h: background brown
       {kFullBlock, 0x80 | kBlue << 4 | kWhite, kTextRgb[kBlack]},  // foreground black, no blink
-      {kFullBlock, kBrown, kTextRgb[kBlue]},                      // 06h -> 71h: foreground blue
+      {kFullBlock, kBrown, kTextRgb[kBlue]},                       // 06h -> 71h: foreground blue
   };
   setUpTextMode();
   vga.pointerVisible = true;

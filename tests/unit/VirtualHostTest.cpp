@@ -15,8 +15,7 @@ class RecordingMachine final : public MachineInput, public AudioSource {
 
   void keyboardEvent(PcKey key, bool down) override {
     char text[32];
-    std::snprintf(text, sizeof text, "%s %s%02X", down ? "make" : "break", key.extended ? "E0 " : "",
-                  key.scanCode);
+    std::snprintf(text, sizeof text, "%s %s%02X", down ? "make" : "break", key.extended ? "E0 " : "", key.scanCode);
     record(text);
   }
   void mouseMoved(int x, int y) override { record("mouse " + std::to_string(x) + " " + std::to_string(y)); }

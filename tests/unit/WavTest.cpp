@@ -81,12 +81,12 @@ TEST_F(WavFile, StopsAtTheLastWholeFrameWithinTheLimit) {
     bool full;
   };
   const Case cases[] = {
-      {44 + 4 * 10, 8, 8, false},      // room to spare
-      {44 + 4 * 10, 10, 10, false},    // exactly filled
-      {44 + 4 * 10, 11, 10, true},     // one frame over
+      {44 + 4 * 10, 8, 8, false},       // room to spare
+      {44 + 4 * 10, 10, 10, false},     // exactly filled
+      {44 + 4 * 10, 11, 10, true},      // one frame over
       {44 + 4 * 10 + 3, 20, 10, true},  // a part frame of room is no room
-      {44, 4, 0, true},                // the header alone
-      {10, 4, 0, true},                // not even that: no audio, still a header
+      {44, 4, 0, true},                 // the header alone
+      {10, 4, 0, true},                 // not even that: no audio, still a header
   };
   std::vector<std::int16_t> audio(2 * 20);
   for (std::size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<std::int16_t>(i + 1);

@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -29,9 +29,9 @@
 #include "display/Crunch.h"
 #include "driver/MusicDriver.h"
 #include "host/present/DataFolder.h"
-#include "host/snapshot/Png.h"
 #include "host/records/PresentRecord.h"
 #include "host/sdl/SdlHost.h"
+#include "host/snapshot/Png.h"
 #include "host/virtual/VirtualHost.h"
 #include "platform/Pc.h"
 #include "shell/Magazine.h"
@@ -79,9 +79,9 @@ constexpr double kMusicAfterSeconds = 8.0;
 constexpr double kMusicRms = 300.0;
 
 // The 16 text colours as a mode 03h screen shows them (8-bit RGB).
-constexpr std::array<std::uint32_t, 16> kTextRgb = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr std::array<std::uint32_t, 16> kTextRgb = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                                    0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                                    0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 // Scaling blends neighbouring pixels only at their edges; inside a cell the
 // colour is exact, give or take rounding.
 constexpr int kColourTolerance = 3;
@@ -281,8 +281,9 @@ std::optional<std::size_t> findOp(const std::vector<std::string>& trace, std::st
 // virtual host, looked at from inside the program.
 VgaState dosScreenAtProgramStart() {
   DataFolder noFiles(std::filesystem::temp_directory_path());
-  VirtualHost host(ReplayScript{}, noFiles, [](const std::string&, const VgaState&, std::uint64_t) {},
-                   VirtualHost::Settings{.untilUs = 1'000'000});
+  VirtualHost host(
+      ReplayScript{}, noFiles, [](const std::string&, const VgaState&, std::uint64_t) {},
+      VirtualHost::Settings{.untilUs = 1'000'000});
   Pc pc(host, PcConfig{});
   VgaState screen;
   pc.run([&screen](Pc& machine) { screen = machine.vga(); });
@@ -357,9 +358,7 @@ class QuillWindowTest : public ::testing::Test {
     return false;
   }
 
-  milliseconds sinceStart() const {
-    return std::chrono::duration_cast<milliseconds>(Clock::now() - started_);
-  }
+  milliseconds sinceStart() const { return std::chrono::duration_cast<milliseconds>(Clock::now() - started_); }
 
   // Looks every kPollInterval until `done` holds, while quill runs; false
   // when the timeout passes first or quill has ended.
@@ -421,8 +420,8 @@ class QuillWindowTest : public ::testing::Test {
       return shown.has_value();
     });
     if (shown) return shown;
-    std::string reason = what + " never showed in its colours (" + std::to_string(samples.size()) +
-                         " cells checked); last look:";
+    std::string reason =
+        what + " never showed in its colours (" + std::to_string(samples.size()) + " cells checked); last look:";
     for (std::size_t i = 0; i < std::min<std::size_t>(5, mismatches.size()); ++i) reason += "\n  " + mismatches[i];
     ADD_FAILURE() << reason;
     return std::nullopt;
@@ -562,10 +561,13 @@ TEST_F(QuillWindowTest, CtrlBreakEndsTheProgramAndItsLastScreenStaysUntilAKey) {
   const std::optional<std::size_t> end = findOp(lines, "endProgram");
   ASSERT_TRUE(end) << "no endProgram in the trace";
   const double stillShownMs = traceTimeMs(lines[*end]) + static_cast<double>(kLastScreenLook.count());
-  EXPECT_TRUE(waitWhileRunning(kEndTimeout, [&] {
-    const std::vector<PresentEntry> shown = presents();
-    return !shown.empty() && static_cast<double>(shown.back().timeUs) / 1000.0 >= stillShownMs;
-  })) << "the last screen was not presented " << kLastScreenLook.count() << " ms after the end";
+  EXPECT_TRUE(waitWhileRunning(kEndTimeout,
+                               [&] {
+                                 const std::vector<PresentEntry> shown = presents();
+                                 return !shown.empty() &&
+                                        static_cast<double>(shown.back().timeUs) / 1000.0 >= stillShownMs;
+                               }))
+      << "the last screen was not presented " << kLastScreenLook.count() << " ms after the end";
   EXPECT_TRUE(quill_->running()) << "quill went before a key was pressed";
   EXPECT_TRUE(x_->isShown(*window));
   const std::string endedTitle = kWindowTitle + std::string(" \u2014 ") + SdlHost::kEndedNotice;
@@ -644,8 +646,8 @@ double rmsBetween(const std::string& raw, double fromSeconds, double toSeconds) 
   double sum = 0;
   std::size_t count = 0;
   for (std::size_t at = first; at + 1 < last; at += 2) {
-    const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(raw[at]) |
-                                                  (static_cast<std::uint8_t>(raw[at + 1]) << 8));
+    const auto sample =
+        static_cast<std::int16_t>(static_cast<std::uint8_t>(raw[at]) | (static_cast<std::uint8_t>(raw[at + 1]) << 8));
     sum += static_cast<double>(sample) * sample;
     ++count;
   }
@@ -800,8 +802,7 @@ TEST_F(QuillWindowTest, TheMenuShowsItsPictureAndAnswersTheMouseAndTheKeys) {
   const int clickY = static_cast<int>(view.y + 30.5 * view.height / 200);
   xdotool({"mousemove", "--window", windowId, std::to_string(clickX), std::to_string(clickY)});
   xdotool({"mousedown", "1"});
-  ASSERT_TRUE(waitWhileRunning(kMenuTimeout, [&] { return traced("openSection"); }))
-      << "the press opened no section";
+  ASSERT_TRUE(waitWhileRunning(kMenuTimeout, [&] { return traced("openSection"); })) << "the press opened no section";
   xdotool({"mouseup", "1"});
   // The pointer, drawn over the picture, is taken to the arrow's lane, which the samples leave
   // out, so that it hides none of the menu's when the menu is back.
@@ -828,8 +829,8 @@ TEST_F(QuillWindowTest, TheMenuShowsItsPictureAndAnswersTheMouseAndTheKeys) {
   bool turned = false;
   waitWhileRunning(kMenuTimeout, [&] {
     const std::optional<WindowPicture> picture = capture(*window);
-    turned = picture && showsPicture(*picture, content::articleBackground, panel) &&
-             textPixelsShown(*picture) > 200 && pageArea(*picture) != pageArea(*firstPage);
+    turned = picture && showsPicture(*picture, content::articleBackground, panel) && textPixelsShown(*picture) > 200 &&
+             pageArea(*picture) != pageArea(*firstPage);
     return turned;
   });
   EXPECT_TRUE(turned) << "the window never showed page 2";
@@ -853,8 +854,7 @@ TEST_F(QuillWindowTest, TheMenuShowsItsPictureAndAnswersTheMouseAndTheKeys) {
   // Esc: the farewell, the music fading out, the end with status 0; its last
   // screen then stays until a key.
   xdotool({"key", "Escape"});
-  ASSERT_TRUE(waitWhileRunning(kEndTimeout, [&] { return traced("exit"); }))
-      << "the farewell did not end the program";
+  ASSERT_TRUE(waitWhileRunning(kEndTimeout, [&] { return traced("exit"); })) << "the farewell did not end the program";
   ASSERT_TRUE(quill_->running()) << "quill went before a key was pressed";
   const std::optional<WindowPicture> farewell = capture(*window);
   ASSERT_TRUE(farewell) << "cannot read the window's pixels";
@@ -1041,8 +1041,9 @@ std::vector<std::string> keyReadsFrom(const std::vector<std::string>& lines, std
   for (std::size_t i = from; i < lines.size(); ++i) {
     if (!hasOp(lines[i], "readKeyCode") && !hasOp(lines[i], "getKeyChar") && !hasOp(lines[i], "readChar")) continue;
     const std::size_t at = lines[i].find(kResult);
-    results.push_back(at == std::string::npos ? lines[i] : lines[i].substr(at + kResult.size(),
-                                                                        lines[i].rfind('}') - at - kResult.size()));
+    results.push_back(at == std::string::npos
+                          ? lines[i]
+                          : lines[i].substr(at + kResult.size(), lines[i].rfind('}') - at - kResult.size()));
   }
   return results;
 }
@@ -1052,9 +1053,10 @@ std::vector<std::string> keyReadsFrom(const std::vector<std::string>& lines, std
 std::array<RgbImage, 2> speakerQuestionScreens() {
   DataFolder files(std::filesystem::path(kQuillPath).parent_path());
   VgaState screen;
-  VirtualHost host(parseReplayScript("20000 snap question\n"), files,
-                   [&screen](const std::string&, const VgaState& shown, std::uint64_t) { screen = shown; },
-                   VirtualHost::Settings{.untilUs = 20'500'000});
+  VirtualHost host(
+      parseReplayScript("20000 snap question\n"), files,
+      [&screen](const std::string&, const VgaState& shown, std::uint64_t) { screen = shown; },
+      VirtualHost::Settings{.untilUs = 20'500'000});
   MusicDriver driver;
   Pc pc(host, PcConfig{});
   pc.setFarCallTarget(&driver);
@@ -1095,7 +1097,8 @@ TEST_F(QuillWindowTest, F12SavesTheMenuAsVideoMemoryHoldsItOncePerPressAndThePro
   const std::optional<WindowPicture> menu = capture(*window);
   ASSERT_TRUE(menu);
   const PictureView view(*menu);
-  xdotool({"mousemove", "--window", windowId, std::to_string(static_cast<int>(view.x + (pointerX + 0.5) * view.width / 320)),
+  xdotool({"mousemove", "--window", windowId,
+           std::to_string(static_cast<int>(view.x + (pointerX + 0.5) * view.width / 320)),
            std::to_string(static_cast<int>(view.y + (pointerY + 0.5) * view.height / 200))});
   ASSERT_TRUE(waitWhileRunning(kMenuTimeout, [&] {
     const std::optional<WindowPicture> picture = capture(*window);
@@ -1180,9 +1183,9 @@ TEST_F(QuillWindowTest, F12InTheSoundQuestionSavesTheTextScreenAndAFailureLeaves
   const std::string failure = "screenshot not saved: cannot make the folder " + shots.string();
   EXPECT_TRUE(waitForWindowName(*window, kWindowTitle + std::string(kNoticeSeparator) + failure))
       << "the title never said the screenshot failed; it says " << x_->title(*window).value_or("nothing");
-  EXPECT_TRUE(waitWhileRunning(kMenuTimeout, [&] {
-    return readFile(errorFile()).find("quill: " + failure + "\n") != std::string::npos;
-  })) << "standard error never said the screenshot failed: " << readFile(errorFile());
+  EXPECT_TRUE(waitWhileRunning(
+      kMenuTimeout, [&] { return readFile(errorFile()).find("quill: " + failure + "\n") != std::string::npos; }))
+      << "standard error never said the screenshot failed: " << readFile(errorFile());
 
   std::filesystem::remove(home());
   std::filesystem::create_directories(home());
@@ -1258,7 +1261,8 @@ TEST_F(QuillWindowTest, InFullScreenTheHostsNoticesAreDrawnOverThePictureNeverIn
   ASSERT_TRUE(shot && shot->indexed) << "no screenshot " << file;
   int differing = 0;
   for (int y = 0; y < 100; ++y) {
-    for (int x = 0; x < 120; ++x) differing += shot->indexedImage.indices[y * 320 + x] != content::menuPicture.pixels[y * 320 + x];
+    for (int x = 0; x < 120; ++x)
+      differing += shot->indexedImage.indices[y * 320 + x] != content::menuPicture.pixels[y * 320 + x];
   }
   EXPECT_EQ(differing, 0) << "the corner under the notice is not the menu picture in the VGA's memory";
 
@@ -1325,8 +1329,9 @@ TEST_F(QuillWindowTest, TheOptionsSizeTheWindowAndAnswerTheSoundQuestions) {
       return picture && picture->width == c.width && picture->height == c.height;
     });
     EXPECT_TRUE(sized) << "the window never was " << c.width << "x" << c.height << "; last "
-                       << (lastPicture_ ? std::to_string(lastPicture_->width) + "x" + std::to_string(lastPicture_->height)
-                                        : std::string("none"));
+                       << (lastPicture_
+                               ? std::to_string(lastPicture_->width) + "x" + std::to_string(lastPicture_->height)
+                               : std::string("none"));
     ASSERT_TRUE(tracedWithin(kMenuTimeout, "driverPlay", "[]")) << "the music never started";
     std::vector<int> read;
     for (const std::string& line : trace()) {

@@ -66,8 +66,9 @@ class LevelSource final : public AudioSource {
 // The sample values other than silence that SDL's disk driver wrote for a run
 // at this output level, once it has written at least `wanted` samples.
 std::set<int> levelsWrittenAt(int volumePercent, std::size_t wanted) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     ("quill-volume-" + std::to_string(::getpid()) + "-" + std::to_string(volumePercent));
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() /
+      ("quill-volume-" + std::to_string(::getpid()) + "-" + std::to_string(volumePercent));
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
   ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   std::set<int> levels;
@@ -88,7 +89,8 @@ std::set<int> levelsWrittenAt(int volumePercent, std::size_t wanted) {
   std::ifstream in(file, std::ios::binary);
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) | static_cast<std::uint8_t>(bytes[i + 1]) << 8);
+    const auto sample =
+        static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) | static_cast<std::uint8_t>(bytes[i + 1]) << 8);
     if (sample != 0) levels.insert(sample);
   }
   std::filesystem::remove(file);

@@ -6,12 +6,12 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 
-#include "host/sdl/SdlHost.h"
 #include "host/VgaState.h"
+#include "host/sdl/SdlHost.h"
 #include "support/CountingAudioSource.h"
 #include "support/NoInput.h"
 

@@ -15,9 +15,9 @@
 
 #include <unistd.h>
 
+#include "host/VgaState.h"
 #include "host/records/PresentRecord.h"
 #include "host/sdl/SdlHost.h"
-#include "host/VgaState.h"
 #include "support/CountingAudioSource.h"
 #include "support/NoInput.h"
 

@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "host/sdl/SdlWindow.h"
 #include "host/present/SharpScaler.h"
+#include "host/sdl/SdlWindow.h"
 
 namespace quill {
 namespace {
@@ -18,11 +18,10 @@ TEST(SdlView, PictureIsTheLargestCentredFourByThreeRectangle) {
     ViewRect view;
   };
   const Case cases[] = {
-      {960, 720, {0, 0, 960, 720}},        // the default window: no border
-      {640, 480, {0, 0, 640, 480}},
-      {1920, 1080, {240, 0, 1440, 1080}},  // wide: black bars left and right
-      {800, 800, {0, 100, 800, 600}},      // tall: bars above and below
-      {1001, 500, {167, 0, 666, 500}},     // odd sizes round down, stay centred
+      {960, 720, {0, 0, 960, 720}},                                         // the default window: no border
+      {640, 480, {0, 0, 640, 480}},    {1920, 1080, {240, 0, 1440, 1080}},  // wide: black bars left and right
+      {800, 800, {0, 100, 800, 600}},                                       // tall: bars above and below
+      {1001, 500, {167, 0, 666, 500}},                                      // odd sizes round down, stay centred
       {321, 240, {0, 0, 320, 240}},
   };
   for (const Case& c : cases) {
@@ -43,9 +42,9 @@ TEST(SdlView, WindowPointsMapToTheDriversVirtualScreen) {
       {0, 0, fill, {0, 0}},
       {959, 719, fill, {639, 199}},
       {480, 360, fill, {320, 100}},
-      {1.5, 18, fill, {1, 5}},      // 1.5 pixels of 960 are one driver unit of 640
-      {1.4, 17.9, fill, {0, 4}},    // floors, never rounds up
-      {100, 50, barred, {0, 9}},    // on the black bar: the left edge
+      {1.5, 18, fill, {1, 5}},    // 1.5 pixels of 960 are one driver unit of 640
+      {1.4, 17.9, fill, {0, 4}},  // floors, never rounds up
+      {100, 50, barred, {0, 9}},  // on the black bar: the left edge
       {1800, 1079, barred, {639, 199}},
       {240 + 720, 540, barred, {320, 100}},
       {-5, -5, fill, {0, 0}},
@@ -63,12 +62,9 @@ TEST(SdlView, PrescaleReachesTheShownSizeWithTheSmallestWholeFactor) {
     int factor;
   };
   const Case cases[] = {
-      {320, 960, 3},   // exact: nearest scaling alone, nothing smoothed
-      {200, 720, 4},   // 3.6 rounds up: the smooth step only shrinks
-      {720, 960, 2},
-      {400, 720, 2},
-      {720, 720, 1},
-      {720, 360, 1},   // a small window shrinks the picture itself
+      {320, 960, 3},                                                 // exact: nearest scaling alone, nothing smoothed
+      {200, 720, 4},                                                 // 3.6 rounds up: the smooth step only shrinks
+      {720, 960, 2},   {400, 720, 2}, {720, 720, 1}, {720, 360, 1},  // a small window shrinks the picture itself
       {320, 3840, 12},
   };
   for (const Case& c : cases) {
@@ -124,8 +120,8 @@ TEST(SharpScale, MatchesTheRenderersEnlargeThenSmoothFit) {
     std::vector<std::uint32_t> ours(static_cast<std::size_t>(c.outputWidth) * c.outputHeight, 0);
     SharpScaler scaler;
     scaler.prepare(picture.width, picture.height, view.width, view.height);
-    scaler.scale(picture, {0, 0, view.width, view.height}, ours.data() + view.y * c.outputWidth + view.x,
-                 c.outputWidth, {});
+    scaler.scale(picture, {0, 0, view.width, view.height}, ours.data() + view.y * c.outputWidth + view.x, c.outputWidth,
+                 {});
 
     int worst = 0;
     int worstX = 0;
@@ -142,8 +138,8 @@ TEST(SharpScale, MatchesTheRenderersEnlargeThenSmoothFit) {
         }
       }
     }
-    EXPECT_LE(worst, 1) << c.pictureWidth << "x" << c.pictureHeight << " in " << c.outputWidth << "x"
-                        << c.outputHeight << ", at (" << worstX << ", " << worstY << ")";
+    EXPECT_LE(worst, 1) << c.pictureWidth << "x" << c.pictureHeight << " in " << c.outputWidth << "x" << c.outputHeight
+                        << ", at (" << worstX << ", " << worstY << ")";
     dropSharpTextures(textures);
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(target);
@@ -179,8 +175,8 @@ TEST(SharpScale, ChangedRectangleAloneGivesTheWholeScalesPixels) {
     scaler.scale(picture, scaler.viewRectShowing(c.changed), updated.data(), view.width, {});
     std::vector<std::uint32_t> whole(updated.size());
     scaler.scale(picture, all, whole.data(), view.width, {});
-    EXPECT_EQ(updated, whole) << "change at (" << c.changed.x << ", " << c.changed.y << ") in "
-                              << c.size.outputWidth << "x" << c.size.outputHeight;
+    EXPECT_EQ(updated, whole) << "change at (" << c.changed.x << ", " << c.changed.y << ") in " << c.size.outputWidth
+                              << "x" << c.size.outputHeight;
   }
 }
 

@@ -109,14 +109,15 @@ XvfbServer::XvfbServer(const std::string& xvfbPath, int width, int height) {
   if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
   // -displayfd: the server takes the first free display and writes its number.
   process_.emplace(std::vector<std::string>{xvfbPath, "-displayfd", std::to_string(ends[1]), "-screen", "0",
-                                            std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                            "-nolisten", "tcp", "-noreset"},
+                                            std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten",
+                                            "tcp", "-noreset"},
                    std::vector<std::string>{});
   close(ends[1]);
   std::string number;
   const auto deadline = std::chrono::steady_clock::now() + kServerStartTimeout;
   while (number.empty() || number.back() != '\n') {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd waiting{ends[0], POLLIN, 0};
     if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0) break;
     char c = 0;

@@ -7,8 +7,8 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>

@@ -39,11 +39,13 @@ class GifWriter {
     byte(0);
     byte(0);
     for (int i = 0; i < 256; ++i) {
-      const auto rgb = i < static_cast<int>(palette.size()) ? palette[static_cast<std::size_t>(i)] : std::array<std::uint8_t, 3>{};
+      const auto rgb =
+          i < static_cast<int>(palette.size()) ? palette[static_cast<std::size_t>(i)] : std::array<std::uint8_t, 3>{};
       for (const std::uint8_t c : rgb) byte(c);
     }
     // Loop for ever.
-    const std::uint8_t loop[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
+    const std::uint8_t loop[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P',
+                                 'E',  '2',  '.',  '0', 3,   1,   0,   0,   0};
     out_.write(reinterpret_cast<const char*>(loop), sizeof loop);
   }
 
@@ -67,8 +69,8 @@ class GifWriter {
       for (int x = left; x <= right; ++x) part.push_back(indices[static_cast<std::size_t>(y) * kWidth + x]);
     }
     previous_ = indices;
-    const std::uint8_t control[] = {0x21, 0xF9, 4, 0x04, static_cast<std::uint8_t>(delayCs & 0xFF),
-                                    static_cast<std::uint8_t>(delayCs >> 8), 0, 0};
+    const std::uint8_t control[] = {
+        0x21, 0xF9, 4, 0x04, static_cast<std::uint8_t>(delayCs & 0xFF), static_cast<std::uint8_t>(delayCs >> 8), 0, 0};
     out_.write(reinterpret_cast<const char*>(control), sizeof control);
     byte(0x2C);
     word(left);
@@ -151,7 +153,8 @@ std::vector<std::uint8_t> frameOf(const quill::IndexedImage& snap) {
   std::vector<std::uint8_t> frame(static_cast<std::size_t>(kWidth) * kHeight);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      frame[static_cast<std::size_t>(y) * kWidth + x] = snap.indices[static_cast<std::size_t>(y * 200 / kHeight) * 320 + x / 2];
+      frame[static_cast<std::size_t>(y) * kWidth + x] =
+          snap.indices[static_cast<std::size_t>(y * 200 / kHeight) * 320 + x / 2];
     }
   }
   return frame;
@@ -174,7 +177,8 @@ int main(int argc, char** argv) {
         snaps.emplace_back(arg, delayCs);
       }
     }
-    if (out.empty() || snaps.empty()) throw std::runtime_error("usage: quill_capture --out CAPTURE.gif --delay CS SNAP.png ...");
+    if (out.empty() || snaps.empty())
+      throw std::runtime_error("usage: quill_capture --out CAPTURE.gif --delay CS SNAP.png ...");
     GifWriter gif(out);
     bool first = true;
     for (const auto& [path, delay] : snaps) {

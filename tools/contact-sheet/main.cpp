@@ -59,7 +59,8 @@ void drawLabel(quill::RgbImage& sheet, int left, int top, const std::string& lab
           for (int dx = 0; dx < kLabelScale; ++dx) {
             const int x = left + (static_cast<int>(i) * quill::pictureart::kGlyphAdvance + column) * kLabelScale + dx;
             const int y = top + row * kLabelScale + dy;
-            if (x < sheet.width && y < sheet.height) sheet.pixels[static_cast<std::size_t>(y) * sheet.width + x] = kLabelColour;
+            if (x < sheet.width && y < sheet.height)
+              sheet.pixels[static_cast<std::size_t>(y) * sheet.width + x] = kLabelColour;
           }
         }
       }
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
       const quill::PngPicture picture = quill::readPng(entries[k].path);
       const int left = kGap + static_cast<int>(k) % columns * (kTileWidth + kGap);
       const int top = kGap + static_cast<int>(k) / columns * (kLabelHeight + kTileHeight + kGap);
-      drawLabel(sheet, left, top + (kLabelHeight - kLabelScale * quill::pictureart::kGlyphHeight) / 2, entries[k].label);
+      drawLabel(sheet, left, top + (kLabelHeight - kLabelScale * quill::pictureart::kGlyphHeight) / 2,
+                entries[k].label);
       for (int ty = 0; ty < kTileHeight; ++ty) {
         for (int tx = 0; tx < kTileWidth; ++tx) {
           sheet.pixels[static_cast<std::size_t>(top + kLabelHeight + ty) * sheet.width + left + tx] =

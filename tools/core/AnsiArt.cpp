@@ -19,14 +19,12 @@ constexpr std::size_t kSauceCommentHeaderBytes = 5;  // "COMNT"
 // Cuts a SAUCE record (and its comment block) off the end, then the text at the first
 // end-of-file mark.
 std::string_view artBody(std::string_view bytes) {
-  if (bytes.size() >= kSauceRecordBytes &&
-      bytes.substr(bytes.size() - kSauceRecordBytes, 7) == "SAUCE00") {
+  if (bytes.size() >= kSauceRecordBytes && bytes.substr(bytes.size() - kSauceRecordBytes, 7) == "SAUCE00") {
     const std::size_t recordStart = bytes.size() - kSauceRecordBytes;
     const auto comments = static_cast<std::uint8_t>(bytes[recordStart + kSauceCommentCountOffset]);
     std::size_t end = recordStart;
     const std::size_t commentBytes = kSauceCommentHeaderBytes + comments * kSauceCommentLineBytes;
-    if (comments > 0 && commentBytes <= end &&
-        bytes.substr(end - commentBytes, kSauceCommentHeaderBytes) == "COMNT") {
+    if (comments > 0 && commentBytes <= end && bytes.substr(end - commentBytes, kSauceCommentHeaderBytes) == "COMNT") {
       end -= commentBytes;
     }
     bytes = bytes.substr(0, end);
@@ -42,8 +40,7 @@ struct Pen {
   bool blink = false;
 
   std::uint8_t attribute() const {
-    return static_cast<std::uint8_t>((blink ? 0x80 : 0) | (background << 4) | foreground |
-                                     (bold ? 8 : 0));
+    return static_cast<std::uint8_t>((blink ? 0x80 : 0) | (background << 4) | foreground | (bold ? 8 : 0));
   }
 };
 
@@ -151,8 +148,7 @@ class AnsiReader {
       currentRow();
       column_ += count;
     } else {
-      fail(std::string("unsupported escape code ESC[...") + command +
-           ": only ESC[...m and ESC[nC are supported");
+      fail(std::string("unsupported escape code ESC[...") + command + ": only ESC[...m and ESC[nC are supported");
     }
   }
 

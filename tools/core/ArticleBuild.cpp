@@ -22,8 +22,7 @@ std::vector<SourceError> sectionFaults(const ArticleText& text, const SectionLay
     std::move(more.begin(), more.end(), std::back_inserter(faults));
   }
   for (const LayoutMismatch& mismatch : layoutMismatches(views, layout)) {
-    const int fileLine =
-        mismatch.page == 0 ? 0 : text.pages[static_cast<std::size_t>(mismatch.page - 1)].fileLine;
+    const int fileLine = mismatch.page == 0 ? 0 : text.pages[static_cast<std::size_t>(mismatch.page - 1)].fileLine;
     faults.emplace_back(fileLine, mismatch.message);
   }
   std::stable_sort(faults.begin(), faults.end(),
@@ -38,9 +37,9 @@ ArticleBuild buildArticleSection(const SectionLayout& section, const ArticleSour
   const std::string path = sources.directory + "/" + section.name + ".txt";
   const auto file = sources.files.find(section.name + ".txt");
   if (file == sources.files.end()) {
-    build.problems.push_back(describeAt(sources.layoutPath, section.fileLine,
-                                        "section " + std::to_string(section.sectionId) + " " +
-                                            section.name + ": its file " + path + " is missing"));
+    build.problems.push_back(describeAt(
+        sources.layoutPath, section.fileLine,
+        "section " + std::to_string(section.sectionId) + " " + section.name + ": its file " + path + " is missing"));
     return build;
   }
   ArticleText text = parseArticleText(file->second);
@@ -62,8 +61,7 @@ ArticleBuild buildArticles(const ArticleLayout& layout, const ArticleSources& so
   }
   for (const auto& [fileName, bytes] : unclaimed) {
     build.problems.push_back(describeAt(sources.directory + "/" + fileName, 0,
-                                        "no section of " + fileNameOf(sources.layoutPath) +
-                                            " takes this file"));
+                                        "no section of " + fileNameOf(sources.layoutPath) + " takes this file"));
   }
   return build;
 }

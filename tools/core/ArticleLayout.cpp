@@ -34,12 +34,12 @@ SlotSet parseSlots(const std::string& word, int fileLine) {
   for (const std::string& range : splitAtCommas(word)) {
     const std::size_t dash = range.find('-');
     const int first = parseLayoutNumber(range.substr(0, dash), 1, kPageSlots, fileLine, "text");
-    const int last = dash == std::string::npos
-                         ? first
-                         : parseLayoutNumber(range.substr(dash + 1), 1, kPageSlots, fileLine, "text");
+    const int last =
+        dash == std::string::npos ? first : parseLayoutNumber(range.substr(dash + 1), 1, kPageSlots, fileLine, "text");
     if (first <= previous || last < first) {
-      throw SourceError(fileLine, "text: the ranges of '" + word + "' must rise, each from its "
-                                  "first slot to its last");
+      throw SourceError(fileLine, "text: the ranges of '" + word +
+                                      "' must rise, each from its "
+                                      "first slot to its last");
     }
     for (int slot = first; slot <= last; ++slot) {
       slots.set(static_cast<std::size_t>(slot - 1));
@@ -60,8 +60,9 @@ std::set<std::uint8_t> parseCodes(const std::string& word, int fileLine) {
     }
     const auto code = static_cast<std::uint8_t>(std::stoi(hex, nullptr, 16));
     if (code >= 32 && code <= 126) {
-      throw SourceError(fileLine, "codes: " + hex + " is a plain character; the list holds the "
-                                  "codes outside 32..126");
+      throw SourceError(fileLine, "codes: " + hex +
+                                      " is a plain character; the list holds the "
+                                      "codes outside 32..126");
     }
     if (!isDrawableCode(code)) {
       throw SourceError(fileLine, "codes: " + hex + " is no character a page can show");
@@ -78,11 +79,9 @@ void readSection(ArticleLayout& layout, const std::vector<std::string>& words, i
   if (words.size() != 3) {
     throw SourceError(fileLine, "write a section as 'section ID NAME'");
   }
-  SectionLayout section{fileLine, parseLayoutNumber(words[1], 1, kMenuSections, fileLine, "section"),
-                        words[2], {}};
+  SectionLayout section{fileLine, parseLayoutNumber(words[1], 1, kMenuSections, fileLine, "section"), words[2], {}};
   const bool fileName = std::islower(static_cast<unsigned char>(section.name[0])) &&
-                        section.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") ==
-                            std::string::npos;
+                        section.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos;
   if (!fileName) {
     throw SourceError(fileLine, "section " + words[1] + ": its name '" + section.name +
                                     "' takes lower-case letters, digits and '-', a letter first");
@@ -111,8 +110,7 @@ void readPage(ArticleLayout& layout, const std::vector<std::string>& words, int 
                                     " is due; pages are numbered 1, 2, 3, ... in order");
   }
   pages.push_back(PageLayout{fileLine, PageShape{parseSlots(words[3], fileLine),
-                                                 parseLayoutNumber(words[5], 0, kMaxLineChars, fileLine,
-                                                             "longest"),
+                                                 parseLayoutNumber(words[5], 0, kMaxLineChars, fileLine, "longest"),
                                                  parseCodes(words[7], fileLine)}});
 }
 
@@ -130,8 +128,7 @@ std::string whereCodesAre(const ArticlePage& page, const std::set<std::uint8_t>&
     for (char c : page.slots[i].value_or(std::string_view())) {
       const auto code = static_cast<std::uint8_t>(c);
       if ((code < 32 || code > 126) && !wanted.count(code) && told.insert(code).second) {
-        out += (out.empty() ? "; " : ", ") + describeCodes({code}) + " first in slot " +
-               std::to_string(i + 1);
+        out += (out.empty() ? "; " : ", ") + describeCodes({code}) + " first in slot " + std::to_string(i + 1);
       }
     }
   }
@@ -167,8 +164,9 @@ ArticleLayout parseArticleLayout(std::string_view text) {
     } else if (words[0] == "page") {
       readPage(layout, words, fileLine);
     } else {
-      throw SourceError(fileLine, "'" + words[0] + "' is no entry; the layout holds 'section' and "
-                                                   "'page' lines");
+      throw SourceError(fileLine, "'" + words[0] +
+                                      "' is no entry; the layout holds 'section' and "
+                                      "'page' lines");
     }
   }
   if (layout.sections.empty()) {
@@ -230,13 +228,11 @@ std::string describeCodes(const std::set<std::uint8_t>& codes) {
   return out.empty() ? "-" : out;
 }
 
-std::vector<LayoutMismatch> layoutMismatches(std::span<const ArticlePage> pages,
-                                             const SectionLayout& layout) {
+std::vector<LayoutMismatch> layoutMismatches(std::span<const ArticlePage> pages, const SectionLayout& layout) {
   std::vector<LayoutMismatch> mismatches;
   if (pages.size() != layout.pages.size()) {
-    mismatches.push_back({0, "the file has " + std::to_string(pages.size()) + " page" +
-                                 (pages.size() == 1 ? "" : "s") + " but the layout has " +
-                                 std::to_string(layout.pages.size())});
+    mismatches.push_back({0, "the file has " + std::to_string(pages.size()) + " page" + (pages.size() == 1 ? "" : "s") +
+                                 " but the layout has " + std::to_string(layout.pages.size())});
   }
   for (std::size_t i = 0; i < std::min(pages.size(), layout.pages.size()); ++i) {
     const int page = static_cast<int>(i) + 1;
@@ -244,17 +240,14 @@ std::vector<LayoutMismatch> layoutMismatches(std::span<const ArticlePage> pages,
     const PageShape shape = shapeOf(pages[i]);
     const PageShape& wanted = layout.pages[i].shape;
     if (shape.textSlots != wanted.textSlots) {
-      mismatches.push_back({page, name + "slots with text " + describeSlots(shape.textSlots) +
-                                      " but the layout has " + describeSlots(wanted.textSlots)});
+      mismatches.push_back({page, name + "slots with text " + describeSlots(shape.textSlots) + " but the layout has " +
+                                      describeSlots(wanted.textSlots)});
     }
     if (shape.longest != wanted.longest) {
       const std::string slot =
-          shape.longest == 0 ? ""
-                             : " (slot " + std::to_string(slotOfLength(pages[i], shape.longest)) +
-                                   ")";
-      mismatches.push_back({page, name + "longest line " + std::to_string(shape.longest) +
-                                      " characters" + slot + " but the layout has " +
-                                      std::to_string(wanted.longest)});
+          shape.longest == 0 ? "" : " (slot " + std::to_string(slotOfLength(pages[i], shape.longest)) + ")";
+      mismatches.push_back({page, name + "longest line " + std::to_string(shape.longest) + " characters" + slot +
+                                      " but the layout has " + std::to_string(wanted.longest)});
     }
     if (shape.codes != wanted.codes) {
       mismatches.push_back({page, name + "codes outside 32..126 " + describeCodes(shape.codes) +

@@ -66,7 +66,6 @@ struct LayoutMismatch {
   int page = 0;
   std::string message;
 };
-std::vector<LayoutMismatch> layoutMismatches(std::span<const ArticlePage> pages,
-                                             const SectionLayout& layout);
+std::vector<LayoutMismatch> layoutMismatches(std::span<const ArticlePage> pages, const SectionLayout& layout);
 
 }  // namespace quill::tools

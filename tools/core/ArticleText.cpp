@@ -7,9 +7,7 @@
 namespace quill::tools {
 namespace {
 
-bool isBlank(std::string_view line) {
-  return line.find_first_not_of(" \t") == std::string_view::npos;
-}
+bool isBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
 // "page N" with N digits, spaces around it allowed; nothing for any other line.
 std::optional<int> pageStartNumber(std::string_view line) {
@@ -60,16 +58,12 @@ class PageReader {
     return "page " + std::to_string(pageNumber()) + ", slot " + std::to_string(listed_ + 1) + ": ";
   }
   int pageNumber() const { return static_cast<int>(text_.pages.size()); }
-  void fault(int fileLine, const std::string& what) {
-    text_.problems.emplace_back(fileLine, where() + what);
-  }
+  void fault(int fileLine, const std::string& what) { text_.problems.emplace_back(fileLine, where() + what); }
 
   void closePage() {
     if (listed_ > kPageSlots) {
-      text_.problems.emplace_back(firstExtraLine_, "page " + std::to_string(pageNumber()) +
-                                                       ": a page holds at most " +
-                                                       std::to_string(kPageSlots) +
-                                                       " lines (this one lists " +
+      text_.problems.emplace_back(firstExtraLine_, "page " + std::to_string(pageNumber()) + ": a page holds at most " +
+                                                       std::to_string(kPageSlots) + " lines (this one lists " +
                                                        std::to_string(listed_) + ")");
     }
     listed_ = 0;
@@ -79,8 +73,7 @@ class PageReader {
     closePage();
     const int due = pageNumber() + 1;
     if (number != due) {
-      text_.problems.emplace_back(fileLine, "page " + std::to_string(number) + " where page " +
-                                                std::to_string(due) +
+      text_.problems.emplace_back(fileLine, "page " + std::to_string(number) + " where page " + std::to_string(due) +
                                                 " is due; pages are numbered 1, 2, 3, ... in order");
     }
     text_.pages.push_back(ArticleTextPage{fileLine, {}});
@@ -110,14 +103,12 @@ class PageReader {
   std::string slotBytes(std::string_view text, int fileLine) {
     PcLine converted = convertUtf8Line(text, false);
     for (const LineFault& bad : converted.faults) {
-      text_.problems.emplace_back(fileLine, whereSlot() + "column " +
-                                                std::to_string(bad.column + 1) + ": " + bad.what);
+      text_.problems.emplace_back(fileLine, whereSlot() + "column " + std::to_string(bad.column + 1) + ": " + bad.what);
     }
     if (converted.pcBytes.size() > static_cast<std::size_t>(kMaxLineChars)) {
-      text_.problems.emplace_back(fileLine, whereSlot() + "a line holds at most " +
-                                                std::to_string(kMaxLineChars) +
-                                                " characters (this one " +
-                                                std::to_string(converted.pcBytes.size()) + ")");
+      text_.problems.emplace_back(fileLine, whereSlot() + "a line holds at most " + std::to_string(kMaxLineChars) +
+                                                " characters (this one " + std::to_string(converted.pcBytes.size()) +
+                                                ")");
     }
     return std::move(converted.pcBytes);
   }

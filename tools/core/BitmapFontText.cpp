@@ -39,13 +39,12 @@ struct EdgeJoins {
   const char* sides;
 };
 constexpr EdgeJoins kEdgeJoins[] = {
-    {176, "####"}, {177, "####"}, {178, "####"}, {179, "ss.."}, {180, "sss."}, {181, "ssd."},
-    {182, "dds."}, {183, ".ds."}, {184, ".sd."}, {185, "ddd."}, {186, "dd.."}, {187, ".dd."},
-    {188, "d.d."}, {189, "d.s."}, {190, "s.d."}, {191, ".ss."}, {192, "s..s"}, {193, "s.ss"},
-    {194, ".sss"}, {195, "ss.s"}, {196, "..ss"}, {197, "ssss"}, {198, "ss.d"}, {199, "dd.s"},
-    {200, "d..d"}, {201, ".d.d"}, {202, "d.dd"}, {203, ".ddd"}, {204, "dd.d"}, {205, "..dd"},
-    {206, "dddd"}, {207, "s.dd"}, {208, "d.ss"}, {209, ".sdd"}, {210, ".dss"}, {211, "d..s"},
-    {212, "s..d"}, {213, ".s.d"}, {214, ".d.s"}, {215, "ddss"}, {216, "ssdd"}, {217, "s.s."},
+    {176, "####"}, {177, "####"}, {178, "####"}, {179, "ss.."}, {180, "sss."}, {181, "ssd."}, {182, "dds."},
+    {183, ".ds."}, {184, ".sd."}, {185, "ddd."}, {186, "dd.."}, {187, ".dd."}, {188, "d.d."}, {189, "d.s."},
+    {190, "s.d."}, {191, ".ss."}, {192, "s..s"}, {193, "s.ss"}, {194, ".sss"}, {195, "ss.s"}, {196, "..ss"},
+    {197, "ssss"}, {198, "ss.d"}, {199, "dd.s"}, {200, "d..d"}, {201, ".d.d"}, {202, "d.dd"}, {203, ".ddd"},
+    {204, "dd.d"}, {205, "..dd"}, {206, "dddd"}, {207, "s.dd"}, {208, "d.ss"}, {209, ".sdd"}, {210, ".dss"},
+    {211, "d..s"}, {212, "s..d"}, {213, ".s.d"}, {214, ".d.s"}, {215, "ddss"}, {216, "ssdd"}, {217, "s.s."},
     {218, ".s.s"}, {219, "####"}, {220, ".###"}, {221, "###."}, {222, "##.#"}, {223, "#.##"},
 };
 
@@ -77,9 +76,7 @@ std::string pattern(std::uint8_t row) {
   return text;
 }
 
-std::string rowLabel(int code, int row) {
-  return glyphLabel(code) + ", row " + std::to_string(row) + ": ";
-}
+std::string rowLabel(int code, int row) { return glyphLabel(code) + ", row " + std::to_string(row) + ": "; }
 
 std::vector<std::string_view> words(std::string_view line) {
   std::vector<std::string_view> result;
@@ -101,18 +98,18 @@ void checkHeader(std::string_view line, int lineNumber, int code) {
   const bool startsWithCode = parts.size() >= 2 && parts[0] == "glyph" && parts[1].size() <= 3 &&
                               parts[1].find_first_not_of("0123456789") == std::string_view::npos;
   if (!startsWithCode || std::stoi(std::string(parts[1])) != code) {
-    throw SourceError(lineNumber, "expected the header of " + glyphLabel(code) + " (\"glyph " +
-                                      std::to_string(code) + " " + hexByte(code) + " ...\")");
+    throw SourceError(lineNumber, "expected the header of " + glyphLabel(code) + " (\"glyph " + std::to_string(code) +
+                                      " " + hexByte(code) + " ...\")");
   }
   if (parts.size() < 3 || parts[2] != hexByte(code)) {
-    throw SourceError(lineNumber, glyphLabel(code) + ": its hex code " + hexByte(code) +
-                                      " must follow the decimal one");
+    throw SourceError(lineNumber,
+                      glyphLabel(code) + ": its hex code " + hexByte(code) + " must follow the decimal one");
   }
   const std::size_t nameAt = isBlankCode(code) ? 3 : 4;
-  if (!isBlankCode(code) &&
-      (parts.size() < 4 || parts[3] != pcScreenToUtf8(std::string(1, static_cast<char>(code))))) {
-    throw SourceError(lineNumber, glyphLabel(code) + ": the header must show the character after "
-                                                     "the codes");
+  if (!isBlankCode(code) && (parts.size() < 4 || parts[3] != pcScreenToUtf8(std::string(1, static_cast<char>(code))))) {
+    throw SourceError(lineNumber, glyphLabel(code) +
+                                      ": the header must show the character after "
+                                      "the codes");
   }
   if (parts.size() <= nameAt) {
     throw SourceError(lineNumber, glyphLabel(code) + ": the header must name the character");
@@ -149,8 +146,7 @@ DrawnFont parseDrawing(std::string_view text) {
       ++at;
     }
     if (at == lines.size()) {
-      throw SourceError(static_cast<int>(lines.size()),
-                        glyphLabel(code) + " is missing: the drawing ends before it");
+      throw SourceError(static_cast<int>(lines.size()), glyphLabel(code) + " is missing: the drawing ends before it");
     }
     checkHeader(lines[at], static_cast<int>(at) + 1, code);
     for (int row = 0; row < kFontRows; ++row) {
@@ -190,8 +186,7 @@ void checkBlank(const DrawnFont& font, int code) {
     blank = blank && bits == 0;
   }
   if (blank && !isBlankCode(code)) {
-    throw SourceError(lineOf(font, code, 0) - 1,
-                      glyphLabel(code) + ": blank, but only 0, 32 and 255 may be");
+    throw SourceError(lineOf(font, code, 0) - 1, glyphLabel(code) + ": blank, but only 0, 32 and 255 may be");
   }
 }
 
@@ -202,13 +197,11 @@ void checkLetterBox(const DrawnFont& font, int code) {
   for (int row = 0; row < kFontRows; ++row) {
     const std::uint8_t bits = rowOf(font, code, row);
     if (row == 0 && bits != 0 && !mayDotRowZero(code)) {
-      throw SourceError(lineOf(font, code, row),
-                        rowLabel(code, row) + "set, but letters and digits keep to rows 1..5");
+      throw SourceError(lineOf(font, code, row), rowLabel(code, row) + "set, but letters and digits keep to rows 1..5");
     }
     if (bits & kColumn5) {
       throw SourceError(lineOf(font, code, row),
-                        rowLabel(code, row) +
-                            "column 5 set, but letters and digits keep to columns 0..4");
+                        rowLabel(code, row) + "column 5 set, but letters and digits keep to columns 0..4");
     }
   }
 }
@@ -219,10 +212,9 @@ void checkFixedRows(const DrawnFont& font) {
       const std::uint8_t expected = fixed.rows[static_cast<std::size_t>(row)];
       const std::uint8_t actual = rowOf(font, fixed.code, row);
       if (actual != expected) {
-        throw SourceError(lineOf(font, fixed.code, row),
-                          rowLabel(fixed.code, row) + pattern(actual) + " (" + hexByte(actual) +
-                              "), but the row is fixed as " + pattern(expected) + " (" +
-                              hexByte(expected) + ")");
+        throw SourceError(lineOf(font, fixed.code, row), rowLabel(fixed.code, row) + pattern(actual) + " (" +
+                                                             hexByte(actual) + "), but the row is fixed as " +
+                                                             pattern(expected) + " (" + hexByte(expected) + ")");
       }
     }
   }
@@ -253,8 +245,7 @@ std::string edgeRule(char join, bool acrossColumns) {
       return std::string("lit at the single line only (") + (acrossColumns ? "column 3" : "row 3") +
              "), where the neighbouring piece joins";
     case 'd':
-      return std::string("lit at the double lines only (") +
-             (acrossColumns ? "columns 2 and 4" : "rows 2 and 4") +
+      return std::string("lit at the double lines only (") + (acrossColumns ? "columns 2 and 4" : "rows 2 and 4") +
              "), where the neighbouring piece joins";
     case '#': return "lit: the block joins its neighbour on that side";
     default: return "clear: the piece does not join on that side";
@@ -268,8 +259,7 @@ struct CellEdge {
   int index;
 };
 constexpr CellEdge kCellEdges[] = {
-    {"top", true, 0}, {"bottom", true, kFontRows - 1}, {"left", false, 0},
-    {"right", false, kFontColumns - 1}};
+    {"top", true, 0}, {"bottom", true, kFontRows - 1}, {"left", false, 0}, {"right", false, kFontColumns - 1}};
 
 void checkEdgeJoins(const DrawnFont& font) {
   for (const EdgeJoins& joins : kEdgeJoins) {
@@ -277,16 +267,14 @@ void checkEdgeJoins(const DrawnFont& font) {
     for (int side = 0; side < 4; ++side) {
       const CellEdge& edge = kCellEdges[side];
       const char join = joins.sides[side];
-      const std::uint8_t bits = edge.isRow ? rowOf(font, code, edge.index)
-                                           : columnAsRowByte(font, code, edge.index);
+      const std::uint8_t bits = edge.isRow ? rowOf(font, code, edge.index) : columnAsRowByte(font, code, edge.index);
       if (edgeMatches(join, bits)) {
         continue;
       }
       const std::string where = (edge.isRow ? "row " : "column ") + std::to_string(edge.index);
       throw SourceError(lineOf(font, code, edge.isRow ? edge.index : 0),
-                        glyphLabel(code) + ", " + where + ": the " + edge.name + " edge reads " +
-                            pattern(bits) + (edge.isRow ? "" : " (top to bottom)") +
-                            ", but must be " + edgeRule(join, edge.isRow));
+                        glyphLabel(code) + ", " + where + ": the " + edge.name + " edge reads " + pattern(bits) +
+                            (edge.isRow ? "" : " (top to bottom)") + ", but must be " + edgeRule(join, edge.isRow));
     }
   }
 }
@@ -299,8 +287,7 @@ struct DistinctSet {
   int minimumPixels;
 };
 constexpr DistinctSet kDistinctSets[] = {
-    {"letters and digits",
-     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 3},
+    {"letters and digits", "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 3},
     {"punctuation marks", ".,;:'\"!?-()", 2},
 };
 
@@ -337,11 +324,10 @@ void checkDistinctPair(const DrawnFont& font, const DistinctSet& set, int first,
   const bool redrawFirst = isFixedGlyph(second) && !isFixedGlyph(first);
   const int redraw = redrawFirst ? first : second;
   const int other = redrawFirst ? second : first;
-  throw SourceError(lineOf(font, redraw, 0) - 1,
-                    glyphLabel(redraw) + " and " + glyphLabel(other) + " differ in " +
-                        std::to_string(pixels) + (pixels == 1 ? " pixel" : " pixels") +
-                        " of 36, but " + set.what + " must differ in at least " +
-                        std::to_string(set.minimumPixels) + " to be told apart");
+  throw SourceError(lineOf(font, redraw, 0) - 1, glyphLabel(redraw) + " and " + glyphLabel(other) + " differ in " +
+                                                     std::to_string(pixels) + (pixels == 1 ? " pixel" : " pixels") +
+                                                     " of 36, but " + set.what + " must differ in at least " +
+                                                     std::to_string(set.minimumPixels) + " to be told apart");
 }
 
 void checkDistinctGlyphs(const DrawnFont& font) {
@@ -349,8 +335,7 @@ void checkDistinctGlyphs(const DrawnFont& font) {
     const std::string_view codes = set.codes;
     for (std::size_t i = 0; i < codes.size(); ++i) {
       for (std::size_t j = i + 1; j < codes.size(); ++j) {
-        checkDistinctPair(font, set, static_cast<unsigned char>(codes[i]),
-                          static_cast<unsigned char>(codes[j]));
+        checkDistinctPair(font, set, static_cast<unsigned char>(codes[i]), static_cast<unsigned char>(codes[j]));
       }
     }
   }

@@ -12,16 +12,14 @@ class Decoder {
     while (at < stream.size()) {
       const std::uint8_t code = stream[at];
       const std::size_t remaining = stream.size() - at;
-      if ((code == crunch::kSpaceRun && remaining < 2) ||
-          (code == crunch::kCharacterRun && remaining < 3)) {
+      if ((code == crunch::kSpaceRun && remaining < 2) || (code == crunch::kCharacterRun && remaining < 3)) {
         result_.cutShortOffset = at;
         break;
       }
       if (code <= crunch::kLastForeground) {
         attribute_ = static_cast<std::uint8_t>((attribute_ & 0xF0) | code);
       } else if (code <= crunch::kLastBackground) {
-        attribute_ = static_cast<std::uint8_t>((attribute_ & 0x8F) |
-                                               ((code - crunch::kFirstBackground) << 4));
+        attribute_ = static_cast<std::uint8_t>((attribute_ & 0x8F) | ((code - crunch::kFirstBackground) << 4));
       } else if (code == crunch::kNewLine) {
         newLine();
       } else if (code == crunch::kSpaceRun) {
@@ -69,8 +67,6 @@ class Decoder {
 
 }  // namespace
 
-DecodedStream decodeCrunched(const std::vector<std::uint8_t>& stream) {
-  return Decoder().decode(stream);
-}
+DecodedStream decodeCrunched(const std::vector<std::uint8_t>& stream) { return Decoder().decode(stream); }
 
 }  // namespace quill::tools

@@ -12,11 +12,11 @@
 namespace quill::tools {
 
 struct DecodedStream {
-  TextArt screen;                              // as many rows as the stream reaches
+  TextArt screen;  // as many rows as the stream reaches
   int newLineCount = 0;
-  std::vector<int> cellsPerLine;               // cells each line advances, line 0 first
-  std::optional<std::size_t> cutShortOffset;   // a run code the stream's end cuts short
-  std::vector<std::size_t> noOpOffsets;        // codes 28..31
+  std::vector<int> cellsPerLine;              // cells each line advances, line 0 first
+  std::optional<std::size_t> cutShortOffset;  // a run code the stream's end cuts short
+  std::vector<std::size_t> noOpOffsets;       // codes 28..31
 };
 
 DecodedStream decodeCrunched(const std::vector<std::uint8_t>& stream);

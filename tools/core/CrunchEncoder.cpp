@@ -88,14 +88,11 @@ class Encoder {
   void setAttributeFor(const CellNeed& need) {
     if (!need.blank && (need.attribute & kForegroundMask) != (attribute_ & kForegroundMask)) {
       out_.push_back(need.attribute & kForegroundMask);
-      attribute_ = static_cast<std::uint8_t>((attribute_ & ~kForegroundMask) |
-                                             (need.attribute & kForegroundMask));
+      attribute_ = static_cast<std::uint8_t>((attribute_ & ~kForegroundMask) | (need.attribute & kForegroundMask));
     }
     if ((need.attribute & kBackgroundMask) != (attribute_ & kBackgroundMask)) {
-      out_.push_back(static_cast<std::uint8_t>(crunch::kFirstBackground +
-                                               ((need.attribute & kBackgroundMask) >> 4)));
-      attribute_ = static_cast<std::uint8_t>((attribute_ & ~kBackgroundMask) |
-                                             (need.attribute & kBackgroundMask));
+      out_.push_back(static_cast<std::uint8_t>(crunch::kFirstBackground + ((need.attribute & kBackgroundMask) >> 4)));
+      attribute_ = static_cast<std::uint8_t>((attribute_ & ~kBackgroundMask) | (need.attribute & kBackgroundMask));
     }
     if (!need.blank && (need.attribute & kBlinkMask) != (attribute_ & kBlinkMask)) {
       out_.push_back(crunch::kBlinkToggle);

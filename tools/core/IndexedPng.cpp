@@ -34,17 +34,14 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t count) {
 }
 
 void writeToMemory(png_structp png, png_bytep data, png_size_t count) {
-  static_cast<std::string*>(png_get_io_ptr(png))
-      ->append(reinterpret_cast<const char*>(data), count);
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), count);
 }
 void flushNothing(png_structp) {}
 
 // Fills `picture` (indices unpacked into `picture.indices`). False with `error` set when
 // libpng fails or the picture is not 8-bit indexed.
-bool readPicture(ReadCursor& cursor, IndexedPicture& picture, std::vector<png_bytep>& rows,
-                 std::string& error) {
-  png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, raiseError, ignoreWarning);
+bool readPicture(ReadCursor& cursor, IndexedPicture& picture, std::vector<png_bytep>& rows, std::string& error) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, raiseError, ignoreWarning);
   if (png == nullptr) {
     error = "out of memory";
     return false;
@@ -62,8 +59,7 @@ bool readPicture(ReadCursor& cursor, IndexedPicture& picture, std::vector<png_by
   if (colourType != PNG_COLOR_TYPE_PALETTE || bitDepth != 8) {
     error = colourType != PNG_COLOR_TYPE_PALETTE
                 ? "the picture is not indexed colour; it must be an 8-bit indexed PNG"
-                : "the picture has " + std::to_string(bitDepth) +
-                      " bits per pixel; it must be an 8-bit indexed PNG";
+                : "the picture has " + std::to_string(bitDepth) + " bits per pixel; it must be an 8-bit indexed PNG";
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
@@ -92,10 +88,9 @@ bool readPicture(ReadCursor& cursor, IndexedPicture& picture, std::vector<png_by
   return true;
 }
 
-bool writePicture(const IndexedPicture& picture, std::vector<png_color>& colours,
-                  std::vector<png_bytep>& rows, std::string& out, std::string& error) {
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, raiseError, ignoreWarning);
+bool writePicture(const IndexedPicture& picture, std::vector<png_color>& colours, std::vector<png_bytep>& rows,
+                  std::string& out, std::string& error) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, raiseError, ignoreWarning);
   if (png == nullptr) {
     error = "out of memory";
     return false;
@@ -107,9 +102,8 @@ bool writePicture(const IndexedPicture& picture, std::vector<png_color>& colours
     return false;
   }
   png_set_write_fn(png, &out, writeToMemory, flushNothing);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
-               static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
   png_set_compression_level(png, 9);
   png_write_info(png, info);
@@ -122,8 +116,7 @@ bool writePicture(const IndexedPicture& picture, std::vector<png_color>& colours
 }  // namespace
 
 IndexedPicture decodeIndexedPng(std::string_view fileBytes) {
-  if (fileBytes.size() < 8 ||
-      png_sig_cmp(reinterpret_cast<png_const_bytep>(fileBytes.data()), 0, 8) != 0) {
+  if (fileBytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(fileBytes.data()), 0, 8) != 0) {
     throw SourceError(0, "not a PNG file");
   }
   ReadCursor cursor{fileBytes, 0};
@@ -136,8 +129,7 @@ IndexedPicture decodeIndexedPng(std::string_view fileBytes) {
   for (std::size_t i = 0; i < picture.indices.size(); ++i) {
     if (picture.indices[i] >= picture.palette.size()) {
       const std::size_t width = static_cast<std::size_t>(picture.width);
-      throw SourceError(0, "pixel (" + std::to_string(i % width) + ", " +
-                               std::to_string(i / width) + ") has index " +
+      throw SourceError(0, "pixel (" + std::to_string(i % width) + ", " + std::to_string(i / width) + ") has index " +
                                std::to_string(picture.indices[i]) + ", past the file's " +
                                std::to_string(picture.palette.size()) + " palette colours");
     }
@@ -146,10 +138,8 @@ IndexedPicture decodeIndexedPng(std::string_view fileBytes) {
 }
 
 std::string encodeIndexedPng(const IndexedPicture& picture) {
-  if (picture.width <= 0 || picture.height <= 0 || picture.palette.empty() ||
-      picture.palette.size() > 256 ||
-      picture.indices.size() !=
-          static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) {
+  if (picture.width <= 0 || picture.height <= 0 || picture.palette.empty() || picture.palette.size() > 256 ||
+      picture.indices.size() != static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) {
     throw std::invalid_argument("malformed indexed picture");
   }
   std::vector<png_color> colours;
@@ -159,8 +149,7 @@ std::string encodeIndexedPng(const IndexedPicture& picture) {
   std::vector<std::uint8_t> samples(picture.indices);
   std::vector<png_bytep> rows;
   for (int y = 0; y < picture.height; ++y) {
-    rows.push_back(samples.data() +
-                   static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width));
+    rows.push_back(samples.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width));
   }
   std::string out;
   std::string error;

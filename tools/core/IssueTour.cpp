@@ -8,18 +8,18 @@ namespace quill::tools {
 namespace {
 
 // The tour's pace, in milliseconds of virtual time.
-constexpr int kMenuUpMs = 9000;        // the menu is up, answered "no speaker"
-constexpr int kSettleMs = 1000;        // from opening a section (or leaving it) to the next look
-constexpr int kKeyGapMs = 50;          // between two keys that follow each other
-constexpr int kPageTurnMs = 150;       // from one page turn to the next
-constexpr int kScreenMs = 300;         // from one text screen to the next
-constexpr int kButtonHeldMs = 20;      // a click's press to its release
-constexpr int kWrapLookMs = 100;       // from the last arrow move to its snap
-constexpr int kFarewellMs = 6000;      // the farewell, to its last line
-constexpr int kMouseX = 250;           // on every button, right of every zone's threshold
-constexpr int kFirstArrowRow = 2;      // the menu's top row, and the rows' pitch
+constexpr int kMenuUpMs = 9000;    // the menu is up, answered "no speaker"
+constexpr int kSettleMs = 1000;    // from opening a section (or leaving it) to the next look
+constexpr int kKeyGapMs = 50;      // between two keys that follow each other
+constexpr int kPageTurnMs = 150;   // from one page turn to the next
+constexpr int kScreenMs = 300;     // from one text screen to the next
+constexpr int kButtonHeldMs = 20;  // a click's press to its release
+constexpr int kWrapLookMs = 100;   // from the last arrow move to its snap
+constexpr int kFarewellMs = 6000;  // the farewell, to its last line
+constexpr int kMouseX = 250;       // on every button, right of every zone's threshold
+constexpr int kFirstArrowRow = 2;  // the menu's top row, and the rows' pitch
 constexpr int kRowPitch = 20;
-constexpr int kLabelBelowArrow = 7;    // the label's middle, below the arrow's row
+constexpr int kLabelBelowArrow = 7;  // the label's middle, below the arrow's row
 
 class Tour {
  public:

@@ -19,19 +19,19 @@ std::string hexCode(unsigned char code) {
 void checkLine(std::string_view line, int number, int width, std::vector<SourceError>& faults) {
   if (static_cast<int>(line.size()) > width) {
     faults.emplace_back(number, "the line has " + std::to_string(line.size()) +
-                                    " characters; the layout allows at most " +
-                                    std::to_string(width));
+                                    " characters; the layout allows at most " + std::to_string(width));
   }
   const std::size_t indentation = line.find_first_not_of('\t');
   for (std::size_t i = 0; i < line.size(); ++i) {
     const auto code = static_cast<unsigned char>(line[i]);
     const std::string column = "column " + std::to_string(i + 1) + ": ";
     if (code == '\t' && i > indentation) {
-      faults.emplace_back(number, column + "a tab after the indentation, which the PC shows as "
-                                           "a ring in mid-line");
+      faults.emplace_back(number, column +
+                                      "a tab after the indentation, which the PC shows as "
+                                      "a ring in mid-line");
     } else if ((code < 32 && code != '\t') || code == 127) {
-      faults.emplace_back(number, column + "control code " + hexCode(code) +
-                                      "; a line holds no control code but the tab");
+      faults.emplace_back(number,
+                          column + "control code " + hexCode(code) + "; a line holds no control code but the tab");
     }
   }
 }
@@ -40,8 +40,8 @@ bool isBrace(std::string_view line) { return line == "{" || line == "}"; }
 
 // One screen's empty lines, brace lines and longest line against its layout; first is the
 // listing's line number of the screen's first line.
-void checkScreen(std::span<const std::string_view> lines, int screen, int first,
-                 const ListingScreenLayout& layout, std::vector<SourceError>& faults) {
+void checkScreen(std::span<const std::string_view> lines, int screen, int first, const ListingScreenLayout& layout,
+                 std::vector<SourceError>& faults) {
   const std::string name = "screen " + std::to_string(screen);
   std::size_t longest = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -52,15 +52,18 @@ void checkScreen(std::span<const std::string_view> lines, int screen, int first,
     const bool wantsEmpty = layout.empty.count(position) != 0;
     const bool wantsBrace = layout.braces.count(position) != 0;
     if (line.empty() && !wantsEmpty) {
-      faults.emplace_back(number, where + "an empty line, but the layout has the screen's "
-                                          "empty lines at " + describePositions(layout.empty));
+      faults.emplace_back(number, where +
+                                      "an empty line, but the layout has the screen's "
+                                      "empty lines at " +
+                                      describePositions(layout.empty));
     } else if (!line.empty() && wantsEmpty) {
       faults.emplace_back(number, where + "the layout has an empty line here");
     }
     if (line.size() == 1 && !wantsBrace) {
-      faults.emplace_back(number, where + "a one-character line, but the layout has the "
-                                          "screen's single braces at " +
-                                          describePositions(layout.braces));
+      faults.emplace_back(number, where +
+                                      "a one-character line, but the layout has the "
+                                      "screen's single braces at " +
+                                      describePositions(layout.braces));
     } else if (wantsBrace && !isBrace(line)) {
       faults.emplace_back(number, where + "the layout has a single brace here");
     }
@@ -77,8 +80,7 @@ void checkScreen(std::span<const std::string_view> lines, int screen, int first,
 
 }  // namespace
 
-std::vector<SourceError> listingMismatches(std::span<const std::string_view> lines,
-                                           const ListingLayout& layout) {
+std::vector<SourceError> listingMismatches(std::span<const std::string_view> lines, const ListingLayout& layout) {
   std::vector<SourceError> faults;
   int tabLines = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -86,23 +88,24 @@ std::vector<SourceError> listingMismatches(std::span<const std::string_view> lin
     tabLines += !lines[i].empty() && lines[i].front() == '\t';
   }
   if (tabLines != layout.tabLines) {
-    faults.emplace_back(0, std::to_string(tabLines) + " lines start with a tab but the layout "
-                                                      "has " + std::to_string(layout.tabLines));
+    faults.emplace_back(0, std::to_string(tabLines) +
+                               " lines start with a tab but the layout "
+                               "has " +
+                               std::to_string(layout.tabLines));
   }
   std::size_t screenLines = 0;
   for (const ListingScreenLayout& screen : layout.screens) {
     screenLines += static_cast<std::size_t>(screen.lines);
   }
   if (lines.size() != screenLines) {
-    faults.emplace_back(0, "the listing has " + std::to_string(lines.size()) +
-                               " lines but the layout's screens take " +
+    faults.emplace_back(0, "the listing has " + std::to_string(lines.size()) + " lines but the layout's screens take " +
                                std::to_string(screenLines));
   } else {
     std::size_t first = 0;
     for (std::size_t s = 0; s < layout.screens.size(); ++s) {
       const auto count = static_cast<std::size_t>(layout.screens[s].lines);
-      checkScreen(lines.subspan(first, count), static_cast<int>(s) + 1,
-                  static_cast<int>(first) + 1, layout.screens[s], faults);
+      checkScreen(lines.subspan(first, count), static_cast<int>(s) + 1, static_cast<int>(first) + 1, layout.screens[s],
+                  faults);
       first += count;
     }
   }
@@ -111,15 +114,13 @@ std::vector<SourceError> listingMismatches(std::span<const std::string_view> lin
   return faults;
 }
 
-ListingBuild buildListing(const ListingLayout& layout, const std::string& path,
-                          std::string_view fileBytes) {
+ListingBuild buildListing(const ListingLayout& layout, const std::string& path, std::string_view fileBytes) {
   std::vector<SourceError> faults;
   std::vector<std::string> lines;
   for (std::string_view text : splitTextLines(fileBytes)) {
     PcLine converted = convertUtf8Line(text, false);
     for (const LineFault& bad : converted.faults) {
-      faults.emplace_back(static_cast<int>(lines.size()) + 1,
-                          "column " + std::to_string(bad.column) + ": " + bad.what);
+      faults.emplace_back(static_cast<int>(lines.size()) + 1, "column " + std::to_string(bad.column) + ": " + bad.what);
     }
     lines.push_back(std::move(converted.pcBytes));
   }

@@ -18,8 +18,7 @@ namespace quill::tools {
 // off the layout's positions or missing from them, a screen's longest line, the number of
 // lines starting with a tab, and the number of lines against the screens'. Each fault carries
 // the line of the listing it is on (0 for the listing as a whole), in line order.
-std::vector<SourceError> listingMismatches(std::span<const std::string_view> lines,
-                                           const ListingLayout& layout);
+std::vector<SourceError> listingMismatches(std::span<const std::string_view> lines, const ListingLayout& layout);
 
 struct ListingBuild {
   std::vector<std::vector<std::string>> screens;  // the lines of each screen, when no problems
@@ -27,7 +26,6 @@ struct ListingBuild {
 };
 
 // Reads the listing's UTF-8 text (characters above 127 as the PC shows them) and checks it.
-ListingBuild buildListing(const ListingLayout& layout, const std::string& path,
-                          std::string_view fileBytes);
+ListingBuild buildListing(const ListingLayout& layout, const std::string& path, std::string_view fileBytes);
 
 }  // namespace quill::tools

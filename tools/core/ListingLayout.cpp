@@ -10,8 +10,7 @@ namespace quill::tools {
 namespace {
 
 // "5,7,16" or "-", each position within the screen's lines, rising.
-std::set<int> parsePositions(const std::string& word, int lines, int fileLine,
-                             const std::string& what) {
+std::set<int> parsePositions(const std::string& word, int lines, int fileLine, const std::string& what) {
   std::set<int> positions;
   if (word == "-") {
     return positions;
@@ -30,8 +29,9 @@ std::set<int> parsePositions(const std::string& word, int lines, int fileLine,
 void readScreen(ListingLayout& layout, const std::vector<std::string>& words, int fileLine) {
   if (words.size() != 10 || words[2] != "lines" || words[4] != "empty" || words[6] != "braces" ||
       words[8] != "longest") {
-    throw SourceError(fileLine, "write a screen as 'screen N lines L empty POSITIONS braces "
-                                "POSITIONS longest W'");
+    throw SourceError(fileLine,
+                      "write a screen as 'screen N lines L empty POSITIONS braces "
+                      "POSITIONS longest W'");
   }
   const int due = static_cast<int>(layout.screens.size()) + 1;
   if (parseLayoutNumber(words[1], 1, 99, fileLine, "screen") != due) {
@@ -46,8 +46,7 @@ void readScreen(ListingLayout& layout, const std::vector<std::string>& words, in
   screen.longest = parseLayoutNumber(words[9], 1, kMaxListingWidth, fileLine, "longest");
   for (int position : screen.braces) {
     if (screen.empty.count(position)) {
-      throw SourceError(fileLine, "line " + std::to_string(position) +
-                                      " cannot be both empty and a brace");
+      throw SourceError(fileLine, "line " + std::to_string(position) + " cannot be both empty and a brace");
     }
   }
   layout.screens.push_back(std::move(screen));
@@ -82,8 +81,9 @@ ListingLayout parseListingLayout(std::string_view text) {
     } else if (words[0] == "width") {
       readTotal(layout.width, words, fileLine, kMaxListingWidth);
     } else {
-      throw SourceError(fileLine, "'" + words[0] + "' is no entry; the layout holds 'screen', "
-                                                   "'tab-lines' and 'width' lines");
+      throw SourceError(fileLine, "'" + words[0] +
+                                      "' is no entry; the layout holds 'screen', "
+                                      "'tab-lines' and 'width' lines");
     }
   }
   if (layout.screens.empty() || layout.tabLines == 0 || layout.width == 0) {
@@ -93,8 +93,8 @@ ListingLayout parseListingLayout(std::string_view text) {
     const ListingScreenLayout& screen = layout.screens[i];
     if (screen.longest > layout.width) {
       throw SourceError(screen.fileLine, "screen " + std::to_string(i + 1) + ": longest " +
-                                             std::to_string(screen.longest) + " is wider than " +
-                                             "the width " + std::to_string(layout.width));
+                                             std::to_string(screen.longest) + " is wider than " + "the width " +
+                                             std::to_string(layout.width));
     }
   }
   return layout;

@@ -10,9 +10,8 @@ namespace {
 
 // Words that open a phrase: a page that ends on one leaves its phrase hanging.
 constexpr std::string_view kPhraseOpeners[] = {
-    "a",    "an",   "the",  "of",    "to",    "by",    "in",   "on",    "at",   "for",
-    "from", "with", "into", "onto",  "over",  "under", "about", "than", "my",  "your",
-    "our",  "their", "its", "every", "each"};
+    "a",    "an",   "the",   "of",    "to",   "by", "in",   "on",  "at",    "for", "from",  "with", "into",
+    "onto", "over", "under", "about", "than", "my", "your", "our", "their", "its", "every", "each"};
 
 const ArticleLine* lastTextLine(const ArticleTextPage& page) {
   for (auto slot = page.slots.rbegin(); slot != page.slots.rend(); ++slot) {
@@ -87,8 +86,8 @@ std::string splitKind(std::string_view before, std::string_view after) {
   }
   const std::string lower = lowerCase(bare);
   const bool possessive = lower.size() > 2 && lower.compare(lower.size() - 2, 2, "'s") == 0;
-  if (possessive || std::find(std::begin(kPhraseOpeners), std::end(kPhraseOpeners), lower) !=
-                        std::end(kPhraseOpeners)) {
+  if (possessive ||
+      std::find(std::begin(kPhraseOpeners), std::end(kPhraseOpeners), lower) != std::end(kPhraseOpeners)) {
     return "a phrase";
   }
   return {};
@@ -108,9 +107,9 @@ std::vector<SourceError> pageTurnSplits(const ArticleText& text) {
     const std::string_view after = firstWord(start->utf8);
     const std::string kind = splitKind(before, after);
     if (!kind.empty()) {
-      faults.emplace_back(end->fileLine, "page " + std::to_string(i + 1) + ": the page turn splits " +
-                                             kind + ": \"" + std::string(before) + " / " +
-                                             std::string(after) + "\"; move the words onto one page");
+      faults.emplace_back(end->fileLine, "page " + std::to_string(i + 1) + ": the page turn splits " + kind + ": \"" +
+                                             std::string(before) + " / " + std::string(after) +
+                                             "\"; move the words onto one page");
     }
   }
   return faults;

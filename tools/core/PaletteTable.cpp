@@ -8,13 +8,10 @@ namespace quill::tools {
 namespace {
 
 constexpr std::uint8_t kTextColours[16][3] = {
-    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
-constexpr std::uint8_t kGreyRamp[16] = {59, 55, 52, 48, 45, 42, 38, 35,
-                                        31, 28, 25, 21, 18, 14, 11, 8};
-constexpr std::uint8_t kRedRamp[16] = {63, 59, 56, 53, 50, 47, 44, 41,
-                                       38, 34, 31, 28, 25, 22, 19, 16};
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+constexpr std::uint8_t kGreyRamp[16] = {59, 55, 52, 48, 45, 42, 38, 35, 31, 28, 25, 21, 18, 14, 11, 8};
+constexpr std::uint8_t kRedRamp[16] = {63, 59, 56, 53, 50, 47, 44, 41, 38, 34, 31, 28, 25, 22, 19, 16};
 constexpr int kFirstBlack = 224;
 constexpr int kLastBlack = 231;
 constexpr int kWhite = 255;
@@ -30,16 +27,14 @@ std::array<long, 4> entryNumbers(const std::string& text, int lineNumber) {
   std::array<long, 4> numbers{};
   for (long& number : numbers) {
     std::string word;
-    if (!(in >> word) || word.find_first_not_of("0123456789") != std::string::npos ||
-        word.size() > 6) {
+    if (!(in >> word) || word.find_first_not_of("0123456789") != std::string::npos || word.size() > 6) {
       throw SourceError(lineNumber, "expected \"index red green blue\" (four whole numbers)");
     }
     number = std::stol(word);
   }
   std::string extra;
   if (in >> extra) {
-    throw SourceError(lineNumber,
-                      "expected \"index red green blue\"; found more after them: '" + extra + "'");
+    throw SourceError(lineNumber, "expected \"index red green blue\"; found more after them: '" + extra + "'");
   }
   return numbers;
 }
@@ -57,8 +52,8 @@ std::array<std::uint8_t, 3 * kPaletteEntries> PaletteTable::registerBytes() cons
 }
 
 std::string describeRgb(const Rgb6& colour) {
-  return "(" + std::to_string(colour.red) + ", " + std::to_string(colour.green) + ", " +
-         std::to_string(colour.blue) + ")";
+  return "(" + std::to_string(colour.red) + ", " + std::to_string(colour.green) + ", " + std::to_string(colour.blue) +
+         ")";
 }
 
 PaletteTable parsePaletteTable(std::string_view text) {
@@ -78,18 +73,16 @@ PaletteTable parsePaletteTable(std::string_view text) {
     const std::array<long, 4> numbers = entryNumbers(content, lineNumber);
     const long index = numbers[0];
     if (nextIndex == kPaletteEntries) {
-      throw SourceError(lineNumber, "entry " + std::to_string(index) +
-                                        " after entry 255: the table has 256 entries, 0..255");
+      throw SourceError(lineNumber,
+                        "entry " + std::to_string(index) + " after entry 255: the table has 256 entries, 0..255");
     }
     if (index < nextIndex) {
-      throw SourceError(
-          lineNumber, "entry " + std::to_string(index) + " is written twice (first on line " +
-                          std::to_string(table.lineOfEntry[static_cast<std::size_t>(index)]) + ")");
+      throw SourceError(lineNumber, "entry " + std::to_string(index) + " is written twice (first on line " +
+                                        std::to_string(table.lineOfEntry[static_cast<std::size_t>(index)]) + ")");
     }
     if (index > nextIndex) {
-      throw SourceError(lineNumber, "entry " + std::to_string(nextIndex) +
-                                        " expected here, found " + std::to_string(index) +
-                                        ": entries go 0..255 in order");
+      throw SourceError(lineNumber, "entry " + std::to_string(nextIndex) + " expected here, found " +
+                                        std::to_string(index) + ": entries go 0..255 in order");
     }
     const char* names[] = {"red", "green", "blue"};
     for (int c = 0; c < 3; ++c) {
@@ -100,9 +93,8 @@ PaletteTable parsePaletteTable(std::string_view text) {
       }
     }
     const auto at = static_cast<std::size_t>(index);
-    table.entries[at] =
-        Rgb6{static_cast<std::uint8_t>(numbers[1]), static_cast<std::uint8_t>(numbers[2]),
-             static_cast<std::uint8_t>(numbers[3])};
+    table.entries[at] = Rgb6{static_cast<std::uint8_t>(numbers[1]), static_cast<std::uint8_t>(numbers[2]),
+                             static_cast<std::uint8_t>(numbers[3])};
     table.lineOfEntry[at] = lineNumber;
     ++nextIndex;
   }
@@ -110,8 +102,8 @@ PaletteTable parsePaletteTable(std::string_view text) {
     throw SourceError(0, "the table holds no entries; it must hold all 256, 0..255");
   }
   if (nextIndex != kPaletteEntries) {
-    throw SourceError(0, "the table ends after entry " + std::to_string(nextIndex - 1) +
-                             "; it must hold all 256 entries, 0..255");
+    throw SourceError(
+        0, "the table ends after entry " + std::to_string(nextIndex - 1) + "; it must hold all 256 entries, 0..255");
   }
   return table;
 }
@@ -119,12 +111,11 @@ PaletteTable parsePaletteTable(std::string_view text) {
 std::vector<FixedEntry> magazineFixedEntries() {
   std::vector<FixedEntry> fixed;
   for (int i = 0; i < 16; ++i) {
-    fixed.push_back({i, Rgb6{kTextColours[i][0], kTextColours[i][1], kTextColours[i][2]},
-                     "one of the 16 text colours"});
+    fixed.push_back(
+        {i, Rgb6{kTextColours[i][0], kTextColours[i][1], kTextColours[i][2]}, "one of the 16 text colours"});
   }
   for (int i = 0; i < 16; ++i) {
-    fixed.push_back(
-        {16 + i, Rgb6{kGreyRamp[i], kGreyRamp[i], kGreyRamp[i]}, "part of the grey ramp 16..31"});
+    fixed.push_back({16 + i, Rgb6{kGreyRamp[i], kGreyRamp[i], kGreyRamp[i]}, "part of the grey ramp 16..31"});
   }
   for (int i = 0; i < 16; ++i) {
     fixed.push_back({32 + i, Rgb6{kRedRamp[i], 0, 0}, "part of the red ramp 32..47"});
@@ -142,9 +133,8 @@ std::vector<PaletteProblem> checkMagazineFixedEntries(const PaletteTable& table)
     const auto at = static_cast<std::size_t>(fixed.index);
     const Rgb6& actual = table.entries[at];
     if (!(actual == fixed.colour)) {
-      problems.push_back({table.lineOfEntry[at],
-                          "entry " + std::to_string(fixed.index) + " is " + describeRgb(actual) +
-                              "; it must be " + describeRgb(fixed.colour) + ", " + fixed.role});
+      problems.push_back({table.lineOfEntry[at], "entry " + std::to_string(fixed.index) + " is " + describeRgb(actual) +
+                                                     "; it must be " + describeRgb(fixed.colour) + ", " + fixed.role});
     }
   }
   return problems;

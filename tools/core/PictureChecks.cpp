@@ -62,13 +62,10 @@ std::bitset<kPaletteEntries> coloursFromTo(int first, int last) {
   return colours;
 }
 
-std::string span(int first, int last) {
-  return std::to_string(first) + ".." + std::to_string(last);
-}
+std::string span(int first, int last) { return std::to_string(first) + ".." + std::to_string(last); }
 
 PictureRegion blackRegion(std::string name, int left, int top, int right, int bottom) {
-  return PictureRegion{std::move(name),  left, top, right, bottom, coloursFromTo(0, 0),
-                       "black (entry 0)"};
+  return PictureRegion{std::move(name), left, top, right, bottom, coloursFromTo(0, 0), "black (entry 0)"};
 }
 
 PictureRegion blueRegion(std::string name, int left, int top, int right, int bottom) {
@@ -106,9 +103,7 @@ std::string colourText(const PaletteTable& palette, int index) {
 
 using ColourCounts = std::array<int, kPaletteEntries>;
 
-int countOf(const ColourCounts& counts, int colour) {
-  return counts[static_cast<std::size_t>(colour)];
-}
+int countOf(const ColourCounts& counts, int colour) { return counts[static_cast<std::size_t>(colour)]; }
 
 int mostCommonColour(const ColourCounts& counts) {
   int best = 0;
@@ -142,29 +137,25 @@ int inkColour(const ColourCounts& counts, const PaletteTable& palette, int face)
 std::vector<std::array<std::uint8_t, 3>> pngPaletteOf(const PaletteTable& palette) {
   std::vector<std::array<std::uint8_t, 3>> colours;
   for (const Rgb6& entry : palette.entries) {
-    colours.push_back({eightBitComponent(entry.red), eightBitComponent(entry.green),
-                       eightBitComponent(entry.blue)});
+    colours.push_back({eightBitComponent(entry.red), eightBitComponent(entry.green), eightBitComponent(entry.blue)});
   }
   return colours;
 }
 
-std::vector<std::uint8_t> fullScreenIndices(const IndexedPicture& picture,
-                                            const PaletteTable& palette) {
+std::vector<std::uint8_t> fullScreenIndices(const IndexedPicture& picture, const PaletteTable& palette) {
   if (picture.width != kPictureWidth || picture.height != kPictureHeight) {
-    throw SourceError(0, "the picture is " + std::to_string(picture.width) + " x " +
-                             std::to_string(picture.height) + " pixels; it must be 320 x 200");
+    throw SourceError(0, "the picture is " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
+                             " pixels; it must be 320 x 200");
   }
   if (picture.palette.size() > static_cast<std::size_t>(kPaletteEntries)) {
     throw SourceError(0, "the picture's palette holds more than 256 colours");
   }
   for (std::size_t i = 0; i < picture.palette.size(); ++i) {
     const auto& colour = picture.palette[i];
-    const Rgb6 asRegisters{sixBitComponent(colour[0]), sixBitComponent(colour[1]),
-                           sixBitComponent(colour[2])};
+    const Rgb6 asRegisters{sixBitComponent(colour[0]), sixBitComponent(colour[1]), sixBitComponent(colour[2])};
     if (!(asRegisters == palette.entries[i])) {
-      throw SourceError(0, "palette entry " + std::to_string(i) + " of the picture is " +
-                               describeRgb(asRegisters) + " (6-bit); the magazine palette has " +
-                               describeRgb(palette.entries[i]) +
+      throw SourceError(0, "palette entry " + std::to_string(i) + " of the picture is " + describeRgb(asRegisters) +
+                               " (6-bit); the magazine palette has " + describeRgb(palette.entries[i]) +
                                ": the picture must be drawn in the magazine palette, in its order");
     }
   }
@@ -176,16 +167,15 @@ std::vector<PictureRegion> menuPictureRegions() {
   for (int button = 0; button < kButtonCount; ++button) {
     const int top = button * kButtonPitchRows;
     const std::string section = "section " + std::to_string(button + 1);
-    regions.push_back(PictureRegion{"the button of " + section, kButtonLeft, top, kButtonRight,
-                                    top + kButtonRows - 1,
+    regions.push_back(PictureRegion{"the button of " + section, kButtonLeft, top, kButtonRight, top + kButtonRows - 1,
                                     coloursFromTo(kButtonLightestGrey, kButtonDarkestGrey),
                                     "greys " + span(kButtonLightestGrey, kButtonDarkestGrey)});
-    regions.push_back(blackRegion("the black row below the button of " + section, kButtonLeft,
-                                  top + kButtonRows, kButtonRight, top + kButtonRows));
+    regions.push_back(blackRegion("the black row below the button of " + section, kButtonLeft, top + kButtonRows,
+                                  kButtonRight, top + kButtonRows));
   }
   regions.push_back(blackRegion("the arrow's lane", kLaneLeft, 0, kLaneRight, kPictureHeight - 1));
-  regions.push_back(blackRegion("the arrow's start columns", kArrowStartLeft, kArrowStartTop,
-                                kArrowStartRight, kArrowStartBottom));
+  regions.push_back(
+      blackRegion("the arrow's start columns", kArrowStartLeft, kArrowStartTop, kArrowStartRight, kArrowStartBottom));
   return regions;
 }
 
@@ -195,27 +185,24 @@ std::vector<PictureRegion> articleBackgroundRegions() {
   std::vector<PictureRegion> regions;
   regions.push_back(blackRegion("the page area", 0, 0, kPictureWidth - 1, kPanelTop - 1));
   regions.push_back(blueRegion("the panel's top frame row", 0, kPanelTop, kPanelRight, kPanelTop));
-  regions.push_back(
-      blueRegion("the panel's bottom frame row", 0, kPanelBottom, kPanelRight, kPanelBottom));
+  regions.push_back(blueRegion("the panel's bottom frame row", 0, kPanelBottom, kPanelRight, kPanelBottom));
   regions.push_back(blueRegion("the panel's left frame line", 0, innerTop, 0, innerBottom));
-  regions.push_back(blueRegion("the frame line left of the grey picture", kGreyPictureLeft - 1,
-                               innerTop, kGreyPictureLeft - 1, innerBottom));
-  regions.push_back(blueRegion("the frame line left of the arrows", kArrowsLeft - 1, innerTop,
-                               kArrowsLeft - 1, innerBottom));
-  regions.push_back(blackRegion("column 319", kPictureWidth - 1, kPanelTop, kPictureWidth - 1,
-                                kPictureHeight - 1));
+  regions.push_back(blueRegion("the frame line left of the grey picture", kGreyPictureLeft - 1, innerTop,
+                               kGreyPictureLeft - 1, innerBottom));
+  regions.push_back(
+      blueRegion("the frame line left of the arrows", kArrowsLeft - 1, innerTop, kArrowsLeft - 1, innerBottom));
+  regions.push_back(blackRegion("column 319", kPictureWidth - 1, kPanelTop, kPictureWidth - 1, kPictureHeight - 1));
   int meterNumber = 1;
   for (int centre : kMeterCentres) {
-    regions.push_back(blackRegion("the meter of channel " + std::to_string(meterNumber++),
-                                  centre - kMeterHalfWidth, kMeterTop, centre + kMeterHalfWidth,
-                                  kMeterBottom));
+    regions.push_back(blackRegion("the meter of channel " + std::to_string(meterNumber++), centre - kMeterHalfWidth,
+                                  kMeterTop, centre + kMeterHalfWidth, kMeterBottom));
   }
   std::bitset<kPaletteEntries> greys;
   for (int grey : kGreyPictureColours) {
     greys.set(static_cast<std::size_t>(grey));
   }
-  regions.push_back(PictureRegion{"the grey picture", kGreyPictureLeft, innerTop, kGreyPictureRight,
-                                  innerBottom, greys, "greys 7, 8 and 15"});
+  regions.push_back(PictureRegion{"the grey picture", kGreyPictureLeft, innerTop, kGreyPictureRight, innerBottom, greys,
+                                  "greys 7, 8 and 15"});
   const auto yellowRegion = [](std::string name, int top) {
     return PictureRegion{std::move(name),
                          kArrowsLeft,
@@ -245,16 +232,14 @@ std::vector<RegionProblem> checkPictureRegions(const std::vector<std::uint8_t>& 
   std::vector<RegionProblem> problems;
   if (pixels.size() != static_cast<std::size_t>(kPictureWidth) * kPictureHeight) {
     problems.push_back(
-        {"the whole picture", 0, 0, 0, 0,
-         "the picture holds " + std::to_string(pixels.size()) + " pixels, not 64000"});
+        {"the whole picture", 0, 0, 0, 0, "the picture holds " + std::to_string(pixels.size()) + " pixels, not 64000"});
     return problems;
   }
   for (const PictureRegion& region : regions) {
     RegionProblem problem;
     for (int y = region.top; y <= region.bottom; ++y) {
       for (int x = region.left; x <= region.right; ++x) {
-        const std::uint8_t colour =
-            pixels[static_cast<std::size_t>(y) * kPictureWidth + static_cast<std::size_t>(x)];
+        const std::uint8_t colour = pixels[static_cast<std::size_t>(y) * kPictureWidth + static_cast<std::size_t>(x)];
         if (region.allowedColours.test(colour)) {
           continue;
         }
@@ -267,10 +252,9 @@ std::vector<RegionProblem> checkPictureRegions(const std::vector<std::uint8_t>& 
     }
     if (problem.wrongPixels > 0) {
       problem.region = region.name;
-      problem.message = "pixel (" + std::to_string(problem.x) + ", " + std::to_string(problem.y) +
-                        ") of " + region.name + " (" + placeOf(region) + ") has colour " +
-                        std::to_string(problem.colour) + "; that region takes " +
-                        region.allowedText + " only (" + std::to_string(problem.wrongPixels) +
+      problem.message = "pixel (" + std::to_string(problem.x) + ", " + std::to_string(problem.y) + ") of " +
+                        region.name + " (" + placeOf(region) + ") has colour " + std::to_string(problem.colour) +
+                        "; that region takes " + region.allowedText + " only (" + std::to_string(problem.wrongPixels) +
                         " wrong pixel" + (problem.wrongPixels == 1 ? "" : "s") + " there)";
       problems.push_back(std::move(problem));
     }
@@ -282,9 +266,8 @@ std::vector<LabelBand> menuLabelBands() {
   std::vector<LabelBand> bands;
   for (int button = 0; button < kButtonCount; ++button) {
     const int top = button * kButtonPitchRows;
-    bands.push_back(LabelBand{"the label of the button of section " + std::to_string(button + 1),
-                              kLabelBandLeft, top + kLabelBandTopRow, kLabelBandRight,
-                              top + kLabelBandBottomRow});
+    bands.push_back(LabelBand{"the label of the button of section " + std::to_string(button + 1), kLabelBandLeft,
+                              top + kLabelBandTopRow, kLabelBandRight, top + kLabelBandBottomRow});
   }
   return bands;
 }
@@ -304,8 +287,8 @@ double contrastRatio(const Rgb6& first, const Rgb6& second) {
   return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
-LabelContrast measureLabelContrast(const std::vector<std::uint8_t>& pixels,
-                                   const PaletteTable& palette, const LabelBand& band) {
+LabelContrast measureLabelContrast(const std::vector<std::uint8_t>& pixels, const PaletteTable& palette,
+                                   const LabelBand& band) {
   ColourCounts counts{};
   for (int y = band.top; y <= band.bottom; ++y) {
     for (int x = band.left; x <= band.right; ++x) {
@@ -323,8 +306,7 @@ LabelContrast measureLabelContrast(const std::vector<std::uint8_t>& pixels,
                                palette.entries[static_cast<std::size_t>(result.ink)]);
   for (int y = band.top; y <= band.bottom; ++y) {
     for (int x = band.left; x <= band.right; ++x) {
-      if (pixels[static_cast<std::size_t>(y) * kPictureWidth + static_cast<std::size_t>(x)] ==
-          result.ink) {
+      if (pixels[static_cast<std::size_t>(y) * kPictureWidth + static_cast<std::size_t>(x)] == result.ink) {
         result.firstInkX = x;
         result.firstInkY = y;
         return result;
@@ -334,8 +316,7 @@ LabelContrast measureLabelContrast(const std::vector<std::uint8_t>& pixels,
   return result;
 }
 
-std::vector<RegionProblem> checkLabelContrast(const std::vector<std::uint8_t>& pixels,
-                                              const PaletteTable& palette,
+std::vector<RegionProblem> checkLabelContrast(const std::vector<std::uint8_t>& pixels, const PaletteTable& palette,
                                               const std::vector<LabelBand>& bands) {
   std::vector<RegionProblem> problems;
   if (pixels.size() != static_cast<std::size_t>(kPictureWidth) * kPictureHeight) {
@@ -346,15 +327,13 @@ std::vector<RegionProblem> checkLabelContrast(const std::vector<std::uint8_t>& p
     const std::string where = band.name + " (" + bandPlace(band) + ")";
     if (label.ink < 0) {
       problems.push_back({band.name, band.left, band.top, label.face, 0,
-                          where + " holds no label: no colour but the face's, " +
-                              colourText(palette, label.face) + ", covers " +
-                              std::to_string(kLeastInkPixels) + " pixels"});
+                          where + " holds no label: no colour but the face's, " + colourText(palette, label.face) +
+                              ", covers " + std::to_string(kLeastInkPixels) + " pixels"});
     } else if (label.ratio < kMinimumLabelContrast) {
       problems.push_back({band.name, label.firstInkX, label.firstInkY, label.ink, label.inkPixels,
                           where + ": the ink " + colourText(palette, label.ink) + " on the face " +
-                              colourText(palette, label.face) + " has a contrast of " +
-                              ratioText(label.ratio) + ", below the " +
-                              ratioText(kMinimumLabelContrast) + " a label needs to be read"});
+                              colourText(palette, label.face) + " has a contrast of " + ratioText(label.ratio) +
+                              ", below the " + ratioText(kMinimumLabelContrast) + " a label needs to be read"});
     }
   }
   return problems;

@@ -24,9 +24,7 @@ inline constexpr int kPictureHeight = 200;
 constexpr std::uint8_t eightBitComponent(std::uint8_t sixBit) {
   return static_cast<std::uint8_t>((sixBit << 2) | (sixBit >> 4));
 }
-constexpr std::uint8_t sixBitComponent(std::uint8_t eightBit) {
-  return static_cast<std::uint8_t>(eightBit >> 2);
-}
+constexpr std::uint8_t sixBitComponent(std::uint8_t eightBit) { return static_cast<std::uint8_t>(eightBit >> 2); }
 
 // The palette in PNG form: all 256 entries, 8-bit components.
 std::vector<std::array<std::uint8_t, 3>> pngPaletteOf(const PaletteTable& palette);
@@ -34,8 +32,7 @@ std::vector<std::array<std::uint8_t, 3>> pngPaletteOf(const PaletteTable& palett
 // The picture's 64000 palette indices, row-major. Throws SourceError (line 0) unless the
 // picture is 320 x 200 and each colour of its palette is the magazine palette's colour of
 // the same index (the file may leave out entries at the end that it does not use).
-std::vector<std::uint8_t> fullScreenIndices(const IndexedPicture& picture,
-                                            const PaletteTable& palette);
+std::vector<std::uint8_t> fullScreenIndices(const IndexedPicture& picture, const PaletteTable& palette);
 
 // A rectangle of the picture (columns left..right, rows top..bottom, both ends included)
 // and the colours every pixel in it must have.
@@ -98,8 +95,8 @@ struct LabelContrast {
   double ratio = 1.0;
 };
 // The face, the ink and their contrast in one band; `pixels` holds 320 x 200 indices.
-LabelContrast measureLabelContrast(const std::vector<std::uint8_t>& pixels,
-                                   const PaletteTable& palette, const LabelBand& band);
+LabelContrast measureLabelContrast(const std::vector<std::uint8_t>& pixels, const PaletteTable& palette,
+                                   const LabelBand& band);
 
 struct RegionProblem {
   std::string region;
@@ -117,8 +114,7 @@ std::vector<RegionProblem> checkPictureRegions(const std::vector<std::uint8_t>& 
 
 // One problem for each band whose label is missing or reaches less than
 // kMinimumLabelContrast against its face. `pixels` holds 320 x 200 indices.
-std::vector<RegionProblem> checkLabelContrast(const std::vector<std::uint8_t>& pixels,
-                                              const PaletteTable& palette,
+std::vector<RegionProblem> checkLabelContrast(const std::vector<std::uint8_t>& pixels, const PaletteTable& palette,
                                               const std::vector<LabelBand>& bands);
 
 }  // namespace quill::tools

@@ -25,8 +25,8 @@ std::uint32_t readLe32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
          static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
 }
 
-void readGlyphs(PsfFont& font, const std::vector<std::uint8_t>& bytes, std::size_t offset,
-                std::size_t count, std::size_t bytesPerGlyph) {
+void readGlyphs(PsfFont& font, const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t count,
+                std::size_t bytesPerGlyph) {
   if (offset + count * bytesPerGlyph > bytes.size()) {
     throw std::runtime_error("font file is shorter than its glyphs");
   }

@@ -35,17 +35,16 @@ bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'
 
 }  // namespace
 
-GlyphSource glyphSourceFromPsf(const PsfFont& font, const std::string& label,
-                               const std::string& slotCodePage) {
+GlyphSource glyphSourceFromPsf(const PsfFont& font, const std::string& label, const std::string& slotCodePage) {
   if (font.widthPixels != 8) {
-    throw std::runtime_error(label + ": glyphs are " + std::to_string(font.widthPixels) +
-                             " pixels wide, not 8");
+    throw std::runtime_error(label + ": glyphs are " + std::to_string(font.widthPixels) + " pixels wide, not 8");
   }
   GlyphSource source{label, font.heightPixels, {}};
   if (slotCodePage.empty()) {
     if (!font.hasUnicodeTable) {
-      throw std::runtime_error(label + ": the font has no Unicode table; name the code page its "
-                                       "glyphs follow");
+      throw std::runtime_error(label +
+                               ": the font has no Unicode table; name the code page its "
+                               "glyphs follow");
     }
     for (const auto& [codePoint, glyph] : font.glyphOfCodePoint) {
       source.glyphOfCodePoint.emplace(codePoint, font.glyphs[static_cast<std::size_t>(glyph)]);
@@ -86,8 +85,7 @@ GlyphSource parseDrawnGlyphs(std::string_view text, int heightPixels, const std:
     if (line.empty() || line[0] == '#') {
       continue;
     }
-    if (line.size() < 2 || !isHexDigit(line[0]) || !isHexDigit(line[1]) ||
-        (line.size() > 2 && line[2] != ' ')) {
+    if (line.size() < 2 || !isHexDigit(line[0]) || !isHexDigit(line[1]) || (line.size() > 2 && line[2] != ' ')) {
       throw SourceError(lineNumber, "expected a glyph's code in two hex digits");
     }
     const int code = std::stoi(std::string(line.substr(0, 2)), nullptr, 16);
@@ -148,8 +146,7 @@ BuiltFont buildRomFont(int heightPixels, const std::vector<GlyphSource>& sources
     }
   }
   if (!missing.empty()) {
-    throw std::runtime_error("no source has a glyph for code(s)" + missing +
-                             "; draw them in the drawn-glyph file");
+    throw std::runtime_error("no source has a glyph for code(s)" + missing + "; draw them in the drawn-glyph file");
   }
   return font;
 }

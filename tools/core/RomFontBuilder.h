@@ -23,8 +23,7 @@ struct GlyphSource {
 // The font's own Unicode table, or, for a font without one, the code page its glyph slots
 // follow ("cp437" or "cp865"; empty when it has a table). Throws std::runtime_error when the
 // font is not 8 pixels wide or lacks both.
-GlyphSource glyphSourceFromPsf(const PsfFont& font, const std::string& label,
-                               const std::string& slotCodePage);
+GlyphSource glyphSourceFromPsf(const PsfFont& font, const std::string& label, const std::string& slotCodePage);
 
 // Glyphs drawn as text: a line with the code in two hex digits (anything after it is a
 // comment), then one line per pixel row of 8 characters, '#' for a set pixel and '.' for a
@@ -32,8 +31,8 @@ GlyphSource glyphSourceFromPsf(const PsfFont& font, const std::string& label,
 GlyphSource parseDrawnGlyphs(std::string_view text, int heightPixels, const std::string& label);
 
 struct BuiltFont {
-  std::vector<std::uint8_t> bytes;       // 256 * height
-  std::array<std::string, 256> origin;   // label of the source of each code
+  std::vector<std::uint8_t> bytes;      // 256 * height
+  std::array<std::string, 256> origin;  // label of the source of each code
 };
 
 // Throws std::runtime_error listing the codes no source has.

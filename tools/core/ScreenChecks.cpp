@@ -58,8 +58,7 @@ class Checker {
   void report(int row, std::string message) { problems_.push_back({row, std::move(message)}); }
 
   void checkOpening() {
-    if (stream_.size() < 2 || stream_[0] > crunch::kLastForeground ||
-        stream_[1] != crunch::kFirstBackground) {
+    if (stream_.size() < 2 || stream_[0] > crunch::kLastForeground || stream_[1] != crunch::kFirstBackground) {
       report(0, "the stream must open with a foreground code (0..15) and code 16 (black background)");
     }
     const auto& prefix = manifest_.startsWith;
@@ -75,31 +74,29 @@ class Checker {
 
   void checkLength() {
     if (stream_.size() > 65535) {
-      report(0, "the stream is " + std::to_string(stream_.size()) +
-                    " bytes; its length must fit 16 bits");
+      report(0, "the stream is " + std::to_string(stream_.size()) + " bytes; its length must fit 16 bits");
     }
     if (manifest_.lengthBytes && static_cast<int>(stream_.size()) != *manifest_.lengthBytes) {
       report(0, "the stream is " + std::to_string(stream_.size()) + " bytes; the manifest wants " +
                     std::to_string(*manifest_.lengthBytes));
     }
     if (manifest_.newLineCount && decoded_.newLineCount != *manifest_.newLineCount) {
-      report(0, "the stream has " + std::to_string(decoded_.newLineCount) +
-                    " new-line codes; the manifest wants " + std::to_string(*manifest_.newLineCount));
+      report(0, "the stream has " + std::to_string(decoded_.newLineCount) + " new-line codes; the manifest wants " +
+                    std::to_string(*manifest_.newLineCount));
     }
   }
 
   void checkStructure() {
     if (decoded_.cutShortOffset) {
-      report(0, "the stream ends inside the run code at byte " +
-                    std::to_string(*decoded_.cutShortOffset));
+      report(0, "the stream ends inside the run code at byte " + std::to_string(*decoded_.cutShortOffset));
     }
     for (std::size_t offset : decoded_.noOpOffsets) {
       report(0, "no-op code " + std::to_string(stream_[offset]) + " at byte " + std::to_string(offset));
     }
     for (std::size_t line = 0; line < decoded_.cellsPerLine.size(); ++line) {
       if (decoded_.cellsPerLine[line] > kScreenColumns) {
-        report(static_cast<int>(line) + 1, "line runs to " + std::to_string(decoded_.cellsPerLine[line]) +
-                                               " cells; at most 80 fit a row");
+        report(static_cast<int>(line) + 1,
+               "line runs to " + std::to_string(decoded_.cellsPerLine[line]) + " cells; at most 80 fit a row");
       }
     }
   }
@@ -134,8 +131,8 @@ class Checker {
         }
       }
       if (looksCleared(cellAt(decoded_.screen, row, static_cast<std::size_t>(want.column - 1)))) {
-        report(want.row, "column " + std::to_string(want.column) +
-                             " is blank; the first visible character must stand there");
+        report(want.row,
+               "column " + std::to_string(want.column) + " is blank; the first visible character must stand there");
       }
     }
   }
@@ -147,9 +144,9 @@ class Checker {
         const ArtCell& fromArt = cellAt(art_, row, column);
         const ArtCell& decoded = cellAt(decoded_.screen, row, column);
         if (!looksSame(fromArt, decoded)) {
-          report(static_cast<int>(row) + 1,
-                 "column " + std::to_string(column + 1) + ": the art has " + describeCell(fromArt) +
-                     ", the stream decodes to " + describeCell(decoded));
+          report(static_cast<int>(row) + 1, "column " + std::to_string(column + 1) + ": the art has " +
+                                                describeCell(fromArt) + ", the stream decodes to " +
+                                                describeCell(decoded));
           break;
         }
       }

@@ -17,8 +17,8 @@ int parseNumber(const std::string& word, int low, int high, int line, const std:
     used = 0;
   }
   if (used != word.size() || word.empty() || value < low || value > high) {
-    throw SourceError(line, key + ": '" + word + "' is not a number in " + std::to_string(low) +
-                                ".." + std::to_string(high));
+    throw SourceError(line,
+                      key + ": '" + word + "' is not a number in " + std::to_string(low) + ".." + std::to_string(high));
   }
   return value;
 }
@@ -35,16 +35,13 @@ bool isIdentifier(const std::string& word) {
   return true;
 }
 
-void expectCount(const std::vector<std::string>& values, std::size_t count, int line,
-                 const std::string& key) {
+void expectCount(const std::vector<std::string>& values, std::size_t count, int line, const std::string& key) {
   if (values.size() != count) {
-    throw SourceError(line, key + " takes " + std::to_string(count) + " value" +
-                                (count == 1 ? "" : "s"));
+    throw SourceError(line, key + " takes " + std::to_string(count) + " value" + (count == 1 ? "" : "s"));
   }
 }
 
-void applyEntry(ScreenManifest& manifest, const std::string& key,
-                const std::vector<std::string>& values, int line) {
+void applyEntry(ScreenManifest& manifest, const std::string& key, const std::vector<std::string>& values, int line) {
   constexpr int kMaxRows = 1000;
   if (key == "name") {
     expectCount(values, 1, line, key);
@@ -88,8 +85,8 @@ void applyEntry(ScreenManifest& manifest, const std::string& key,
     manifest.rowsWithCells = range;
   } else if (key == "first-visible") {
     expectCount(values, 2, line, key);
-    manifest.firstVisible.push_back(FirstVisible{parseNumber(values[0], 1, kMaxRows, line, key),
-                                                 parseNumber(values[1], 1, 80, line, key)});
+    manifest.firstVisible.push_back(
+        FirstVisible{parseNumber(values[0], 1, kMaxRows, line, key), parseNumber(values[1], 1, 80, line, key)});
   } else {
     throw SourceError(line, "unknown key '" + key + "'");
   }
@@ -129,8 +126,7 @@ ScreenManifest parseScreenManifest(std::string_view text) {
   return manifest;
 }
 
-std::optional<std::string> placeProblem(const ScreenManifest& manifest,
-                                        std::string_view tableSymbol, int index) {
+std::optional<std::string> placeProblem(const ScreenManifest& manifest, std::string_view tableSymbol, int index) {
   if (tableSymbol.empty()) {
     if (manifest.tableEntry) {
       return "the manifest puts the screen in the table " + manifest.tableEntry->symbol +
@@ -141,8 +137,8 @@ std::optional<std::string> placeProblem(const ScreenManifest& manifest,
   const std::string wanted = std::string(tableSymbol) + " " + std::to_string(index);
   if (!manifest.tableEntry ||
       manifest.tableEntry->symbol + " " + std::to_string(manifest.tableEntry->index) != wanted) {
-    return "the build stores this screen as entry " + std::to_string(index) + " of " +
-           std::string(tableSymbol) + "; the manifest must say 'table " + wanted + "'";
+    return "the build stores this screen as entry " + std::to_string(index) + " of " + std::string(tableSymbol) +
+           "; the manifest must say 'table " + wanted + "'";
   }
   return std::nullopt;
 }

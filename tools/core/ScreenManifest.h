@@ -52,7 +52,6 @@ ScreenManifest parseScreenManifest(std::string_view text);
 // Whether the manifest puts its screen where the build does: as entry `index` (from 1) of the
 // table `tableSymbol`, or, with an empty tableSymbol, under a symbol of its own. Gives the
 // problem, or nothing when they agree.
-std::optional<std::string> placeProblem(const ScreenManifest& manifest,
-                                        std::string_view tableSymbol, int index);
+std::optional<std::string> placeProblem(const ScreenManifest& manifest, std::string_view tableSymbol, int index);
 
 }  // namespace quill::tools

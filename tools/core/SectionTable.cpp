@@ -20,9 +20,12 @@ struct StepName {
 };
 
 constexpr StepName kSteps[] = {
-    {"fade-out", ArticleStep::FadeOut, "FadeOut"},       {"clear", ArticleStep::Clear, "Clear"},
-    {"palette", ArticleStep::MagazinePalette, "MagazinePalette"}, {"background", ArticleStep::Background, "Background"},
-    {"page", ArticleStep::DrawPage, "DrawPage"},         {"menu", ArticleStep::MenuPicture, "MenuPicture"},
+    {"fade-out", ArticleStep::FadeOut, "FadeOut"},
+    {"clear", ArticleStep::Clear, "Clear"},
+    {"palette", ArticleStep::MagazinePalette, "MagazinePalette"},
+    {"background", ArticleStep::Background, "Background"},
+    {"page", ArticleStep::DrawPage, "DrawPage"},
+    {"menu", ArticleStep::MenuPicture, "MenuPicture"},
     {"fade-in", ArticleStep::FadeIn, "FadeIn"},
 };
 
@@ -105,11 +108,11 @@ std::vector<ArticleStep> readSteps(const std::vector<std::string>& words, int fi
   if (words.size() < 2) throw SourceError(fileLine, "'" + words[0] + "' names no steps");
   std::vector<ArticleStep> steps;
   for (std::size_t i = 1; i < words.size(); ++i) {
-    const auto found = std::find_if(std::begin(kSteps), std::end(kSteps),
-                                    [&](const StepName& step) { return step.word == words[i]; });
+    const auto found =
+        std::find_if(std::begin(kSteps), std::end(kSteps), [&](const StepName& step) { return step.word == words[i]; });
     if (found == std::end(kSteps)) {
-      throw SourceError(fileLine, "step '" + words[i] +
-                                      "' is not one of fade-out, clear, palette, background, page, menu, fade-in");
+      throw SourceError(
+          fileLine, "step '" + words[i] + "' is not one of fade-out, clear, palette, background, page, menu, fade-in");
     }
     steps.push_back(found->step);
   }
@@ -136,12 +139,14 @@ void checkComplete(const SectionSpec& section, const Seen& seen) {
   if (article && !seen.enter) missing("'enter' line: the article would open on nothing");
   if (article && !seen.leave) missing("'leave' line: the reader could not get back to the menu");
   if (!article && (seen.enter || seen.leave)) {
-    throw SourceError(section.fileLine, describe(section) + " is not an article: its steps are its kind's own, "
-                                                            "so it takes no 'enter' or 'leave' line");
+    throw SourceError(section.fileLine, describe(section) +
+                                            " is not an article: its steps are its kind's own, "
+                                            "so it takes no 'enter' or 'leave' line");
   }
   if (article && !(has(section.entry, ArticleStep::Background) && has(section.entry, ArticleStep::DrawPage))) {
-    throw SourceError(section.fileLine, describe(section) + ": its 'enter' steps must show the background "
-                                                            "and draw the page");
+    throw SourceError(section.fileLine, describe(section) +
+                                            ": its 'enter' steps must show the background "
+                                            "and draw the page");
   }
   if (article && !has(section.leaving, ArticleStep::MenuPicture)) {
     throw SourceError(section.fileLine, describe(section) + ": its 'leave' steps must show the menu picture");
@@ -215,8 +220,8 @@ namespace {
 std::string cppSteps(const std::vector<ArticleStep>& steps) {
   std::string out;
   for (ArticleStep step : steps) {
-    const auto found = std::find_if(std::begin(kSteps), std::end(kSteps),
-                                    [&](const StepName& name) { return name.step == step; });
+    const auto found =
+        std::find_if(std::begin(kSteps), std::end(kSteps), [&](const StepName& name) { return name.step == step; });
     out += (out.empty() ? "" : ", ") + std::string("ArticleStep::") + std::string(found->cpp);
   }
   return out;
@@ -256,8 +261,8 @@ std::string sectionTableCpp(const std::vector<SectionSpec>& sections, const std:
     const bool article = section.kind == SectionKind::Article;
     const std::string id = std::to_string(section.id);
     out << "    {" << id << ", " << cppKind(section.kind) << ", " << cppStringLiteral(section.name) << ", "
-        << cppStringLiteral(section.label) << ", " << cppZone(section.zone) << ", "
-        << (article ? "kEnter" + id : "{}") << ", " << (article ? "kLeave" + id : "{}") << "},\n";
+        << cppStringLiteral(section.label) << ", " << cppZone(section.zone) << ", " << (article ? "kEnter" + id : "{}")
+        << ", " << (article ? "kLeave" + id : "{}") << "},\n";
   }
   out << "};\n\n}  // namespace\n\nconst std::span<const SectionEntry> sections = kSections;\n\n}  // namespace "
       << namespaceName << "\n";

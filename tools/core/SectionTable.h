@@ -28,9 +28,9 @@ struct SectionSpec {
 };
 
 // Throws SourceError with the table's line for a malformed or unknown line, a section out of
-// order or named twice, a table of other than kMenuButtons sections, and an entry without a line its kind needs (zone and tour always;
-// enter and leave for an article, with the background shown and the page drawn on the way
-// in and the menu picture on the way out) or with one it must not have.
+// order or named twice, a table of other than kMenuButtons sections, and an entry without a line its kind needs (zone
+// and tour always; enter and leave for an article, with the background shown and the page drawn on the way in and the
+// menu picture on the way out) or with one it must not have.
 std::vector<SectionSpec> parseSectionTable(std::string_view text);
 
 // "article", "reviews", ...

@@ -142,8 +142,7 @@ std::vector<PackedLine> packTextLines(std::string_view fileBytes, const TextPack
     }
     if (rule.exactLength && static_cast<int>(pcBytes.size()) != *rule.exactLength) {
       throw SourceError(lineNumber, rule.symbol + " is " + std::to_string(pcBytes.size()) +
-                                        " characters; it must be exactly " +
-                                        std::to_string(*rule.exactLength));
+                                        " characters; it must be exactly " + std::to_string(*rule.exactLength));
     }
     packed.push_back(PackedLine{rule.symbol, std::string(lines[i]), std::move(pcBytes)});
   }

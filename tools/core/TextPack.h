@@ -15,14 +15,14 @@ struct LineRule {
 };
 
 struct TextPackRules {
-  std::vector<LineRule> lines;      // one per line of the file, in order
-  bool rejectTabs = false;          // otherwise a tab is kept as code 9
+  std::vector<LineRule> lines;  // one per line of the file, in order
+  bool rejectTabs = false;      // otherwise a tab is kept as code 9
   bool rejectTrailingSpaces = false;
 };
 
 struct PackedLine {
   std::string symbol;
-  std::string utf8;     // the line as written
+  std::string utf8;  // the line as written
   std::string pcBytes;
 };
 

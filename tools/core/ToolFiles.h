@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <type_traits>
+#include <vector>
 
 #include "core/SourceError.h"
 
@@ -46,8 +46,7 @@ void reportSourceError(const std::string& path, const SourceError& error);
 // against the path and gives std::nullopt, so the tool can fail with exit code 1; other
 // errors (the file cannot be read, say) pass through.
 template <typename Parse>
-std::optional<std::invoke_result_t<Parse, const std::string&>> parseSourceFile(
-    const std::string& path, Parse parse) {
+std::optional<std::invoke_result_t<Parse, const std::string&>> parseSourceFile(const std::string& path, Parse parse) {
   try {
     return parse(readWholeFile(path));
   } catch (const SourceError& error) {

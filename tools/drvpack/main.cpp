@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
   text << in.rdbuf();
   try {
     const auto description = quill::tools::parseDriverDescription(text.str(), argv[1]);
-    const auto file = quill::tools::packDataFile(quill::tools::imageOffsets(),
-                                                 quill::tools::layOutDriverImage(description));
+    const auto file =
+        quill::tools::packDataFile(quill::tools::imageOffsets(), quill::tools::layOutDriverImage(description));
     std::ofstream out(argv[2], std::ios::binary);
     out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     if (!out) {

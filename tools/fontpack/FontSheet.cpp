@@ -31,8 +31,8 @@ class Sheet {
   }
 
   // The glyph's lit pixels, each scale x scale; clear pixels leave the sheet as it is.
-  void glyph(const std::array<std::uint8_t, kFontGlyphs * kFontRows>& font, std::uint8_t code,
-             int x, int y, int scale, Ink ink) {
+  void glyph(const std::array<std::uint8_t, kFontGlyphs * kFontRows>& font, std::uint8_t code, int x, int y, int scale,
+             Ink ink) {
     for (int row = 0; row < kFontRows; ++row) {
       const std::uint8_t bits = font[static_cast<std::size_t>(code * kFontRows + row)];
       for (int column = 0; column < kFontColumns; ++column) {
@@ -49,9 +49,7 @@ class Sheet {
   IndexedPicture picture_;
 };
 
-std::uint8_t hexDigitCode(int value) {
-  return static_cast<std::uint8_t>(value < 10 ? '0' + value : 'A' + value - 10);
-}
+std::uint8_t hexDigitCode(int value) { return static_cast<std::uint8_t>(value < 10 ? '0' + value : 'A' + value - 10); }
 
 }  // namespace
 
@@ -74,10 +72,8 @@ IndexedPicture drawFontSheet(const std::array<std::uint8_t, kFontGlyphs * kFontR
 
   const int labelInset = (cellSide - kFontColumns * kLabelScale) / 2;
   for (int i = 0; i < kGridSide; ++i) {
-    sheet.glyph(font, hexDigitCode(i), margin + i * pitch + labelInset, kGapPixels, kLabelScale,
-                kLabel);
-    sheet.glyph(font, hexDigitCode(i), kGapPixels, margin + i * pitch + labelInset, kLabelScale,
-                kLabel);
+    sheet.glyph(font, hexDigitCode(i), margin + i * pitch + labelInset, kGapPixels, kLabelScale, kLabel);
+    sheet.glyph(font, hexDigitCode(i), kGapPixels, margin + i * pitch + labelInset, kLabelScale, kLabel);
   }
   for (int code = 0; code < kFontGlyphs; ++code) {
     const int x = margin + (code % kGridSide) * pitch;
@@ -92,8 +88,8 @@ IndexedPicture drawFontSheet(const std::array<std::uint8_t, kFontGlyphs * kFontR
     sheet.fill(margin, top, sampleWidth, static_cast<int>(sample.lines.size()) * linePitch, kCell);
     for (const std::string& line : sample.lines) {
       for (std::size_t i = 0; i < line.size(); ++i) {
-        sheet.glyph(font, static_cast<std::uint8_t>(line[i]),
-                    margin + static_cast<int>(i) * cellSide, top, scale, kLit);
+        sheet.glyph(font, static_cast<std::uint8_t>(line[i]), margin + static_cast<int>(i) * cellSide, top, scale,
+                    kLit);
       }
       top += linePitch;
     }

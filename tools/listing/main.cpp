@@ -46,8 +46,7 @@ Options parseOptions(int argc, char** argv) {
                     {"--cpp", &options.cppPath},
                     {"--include", &options.includeHeader},
                     {"--namespace", &options.namespaceName}});
-  if (options.layoutPath.empty() || options.listingPath.empty() ||
-      options.checkOnly == !options.cppPath.empty()) {
+  if (options.layoutPath.empty() || options.listingPath.empty() || options.checkOnly == !options.cppPath.empty()) {
     throw std::runtime_error(kUsage);
   }
   return options;
@@ -55,14 +54,11 @@ Options parseOptions(int argc, char** argv) {
 
 std::string screenSource(const std::vector<std::string>& lines, int screen, int firstLine,
                          const std::string& fileName) {
-  std::string out = "// screen " + std::to_string(screen) + ": lines " +
-                    std::to_string(firstLine) + ".." +
-                    std::to_string(firstLine + static_cast<int>(lines.size()) - 1) + " of " +
-                    fileName + "\nconstexpr std::string_view kScreen" + std::to_string(screen) +
-                    "[] = {\n";
+  std::string out = "// screen " + std::to_string(screen) + ": lines " + std::to_string(firstLine) + ".." +
+                    std::to_string(firstLine + static_cast<int>(lines.size()) - 1) + " of " + fileName +
+                    "\nconstexpr std::string_view kScreen" + std::to_string(screen) + "[] = {\n";
   for (const std::string& line : lines) {
-    out += "    std::string_view{" + cppStringLiteral(line) + ", " +
-           std::to_string(line.size()) + "},\n";
+    out += "    std::string_view{" + cppStringLiteral(line) + ", " + std::to_string(line.size()) + "},\n";
   }
   return out + "};\n\n";
 }
@@ -90,33 +86,29 @@ std::string generatedSource(const Options& options, const ListingBuild& build) {
 }
 
 int run(const Options& options) {
-  const std::optional<ListingLayout> layout =
-      parseSourceFile(options.layoutPath, parseListingLayout);
+  const std::optional<ListingLayout> layout = parseSourceFile(options.layoutPath, parseListingLayout);
   if (!layout) {
     return 1;
   }
   if (layout->screens.size() != static_cast<std::size_t>(quill::kListingScreens)) {
     std::cerr << describeAt(options.layoutPath, 0,
                             "the program shows " + std::to_string(quill::kListingScreens) +
-                                " screens but the layout has " +
-                                std::to_string(layout->screens.size()))
+                                " screens but the layout has " + std::to_string(layout->screens.size()))
               << '\n';
     return 1;
   }
-  const ListingBuild build =
-      buildListing(*layout, options.listingPath, readWholeFile(options.listingPath));
+  const ListingBuild build = buildListing(*layout, options.listingPath, readWholeFile(options.listingPath));
   for (const std::string& problem : build.problems) {
     std::cerr << problem << '\n';
   }
   if (!build.problems.empty()) {
-    std::cerr << "quill_listing: " << build.problems.size() << " problem"
-              << (build.problems.size() == 1 ? "" : "s") << " in "
-              << fileNameOf(options.listingPath) << '\n';
+    std::cerr << "quill_listing: " << build.problems.size() << " problem" << (build.problems.size() == 1 ? "" : "s")
+              << " in " << fileNameOf(options.listingPath) << '\n';
     return 1;
   }
   if (options.checkOnly) {
-    std::cout << "quill_listing: " << fileNameOf(options.listingPath) << " meets "
-              << fileNameOf(options.layoutPath) << ", no problems\n";
+    std::cout << "quill_listing: " << fileNameOf(options.listingPath) << " meets " << fileNameOf(options.layoutPath)
+              << ", no problems\n";
   } else {
     writeFileIfChanged(options.cppPath, generatedSource(options, build));
   }

@@ -9,8 +9,8 @@
 
 #include "core/SourceError.h"
 #include "modcompose/NoteNames.h"
-#include "modcompose/SongText.h"
 #include "modcompose/SampleFile.h"
+#include "modcompose/SongText.h"
 
 namespace quill::tools {
 
@@ -37,8 +37,8 @@ struct TrackRow {
 std::string secondsText(double seconds) {
   const long hundredths = std::lround(seconds * 100.0);
   std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%ld:%02ld.%02ld", hundredths / 6000,
-                hundredths / 100 % 60, hundredths % 100);
+  std::snprintf(text.data(), text.size(), "%ld:%02ld.%02ld", hundredths / 6000, hundredths / 100 % 60,
+                hundredths % 100);
   return text.data();
 }
 
@@ -51,8 +51,7 @@ std::string secondsOnlyText(double seconds) {
 
 class SongComposer {
  public:
-  SongComposer(const SongSource& source, const SampleReader& readSample)
-      : source_(source), readSample_(readSample) {}
+  SongComposer(const SongSource& source, const SampleReader& readSample) : source_(source), readSample_(readSample) {}
 
   ComposedSong compose() {
     song_.module.title = source_.title;
@@ -74,10 +73,9 @@ class SongComposer {
     checkJumps();
     song_.timing = measureSongTiming(song_.module);
     if (song_.timing.seconds < kMinimumSongSeconds) {
-      throw SourceError(source_.orders.front().line,
-                        "the song plays " + secondsText(song_.timing.seconds) +
-                            " before it repeats; it must play at least " +
-                            secondsText(kMinimumSongSeconds));
+      throw SourceError(source_.orders.front().line, "the song plays " + secondsText(song_.timing.seconds) +
+                                                         " before it repeats; it must play at least " +
+                                                         secondsText(kMinimumSongSeconds));
     }
     song_.modFile = encodeModFile(song_.module);
     return std::move(song_);
@@ -90,8 +88,7 @@ class SongComposer {
         throw SourceError(source.line, "instrument " + source.name + " is defined twice");
       }
       if (song_.module.samples.size() == kModSampleSlots) {
-        throw SourceError(source.line, "instrument " + source.name +
-                                           " is one too many: a module holds 31 samples");
+        throw SourceError(source.line, "instrument " + source.name + " is one too many: a module holds 31 samples");
       }
       const SampleFile file = readSampleFile(source);
       ModSample sample;
@@ -114,8 +111,8 @@ class SongComposer {
     const std::string suffix = ".wav";
     if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0 ||
         file.front() == '/' || file.find("..") != std::string::npos) {
-      throw SourceError(source.line, "instrument " + source.name + ": '" + file +
-                                         "' is not a .wav file inside the song's folder");
+      throw SourceError(source.line,
+                        "instrument " + source.name + ": '" + file + "' is not a .wav file inside the song's folder");
     }
     SampleFile sample;
     try {
@@ -141,13 +138,12 @@ class SongComposer {
         return note;
       }
     }
-    throw SourceError(source.line, "instrument " + source.name + ": " + source.file +
-                                       " is sampled at " + std::to_string(rateHz) +
-                                       " Hz, the rate of no note C-1..B-3");
+    throw SourceError(source.line, "instrument " + source.name + ": " + source.file + " is sampled at " +
+                                       std::to_string(rateHz) + " Hz, the rate of no note C-1..B-3");
   }
 
-  static void setParameter(const InstrumentSource& source, const ParameterSource& parameter,
-                           ModSample& sample, PlacedInstrument& placed) {
+  static void setParameter(const InstrumentSource& source, const ParameterSource& parameter, ModSample& sample,
+                           PlacedInstrument& placed) {
     const std::string what = "instrument " + source.name + ": ";
     if (parameter.key == "volume") {
       int volume = -1;
@@ -164,8 +160,7 @@ class SongComposer {
         throw SourceError(parameter.line, what + error.what());
       }
     } else {
-      throw SourceError(parameter.line, what + "'" + parameter.key +
-                                            "' is not a key of an instrument (volume, note)");
+      throw SourceError(parameter.line, what + "'" + parameter.key + "' is not a key of an instrument (volume, note)");
     }
   }
 
@@ -184,8 +179,7 @@ class SongComposer {
     std::vector<TrackRow> rows;
     for (const CellSource& cell : track.cells) {
       if (rows.size() == kModRowsPerPattern) {
-        throw SourceError(cell.line, "track " + track.name +
-                                         " runs past 64 rows, the length of a pattern");
+        throw SourceError(cell.line, "track " + track.name + " runs past 64 rows, the length of a pattern");
       }
       TrackRow row;
       row.line = cell.line;
@@ -194,8 +188,7 @@ class SongComposer {
       if (cell.noteIndex >= 0) {
         if (cell.instrument.empty() && track.instrument.empty()) {
           throw SourceError(cell.line, nameOfNote(cell.noteIndex) + " in track " + track.name +
-                                           " has no instrument: write " +
-                                           nameOfNote(cell.noteIndex) +
+                                           " has no instrument: write " + nameOfNote(cell.noteIndex) +
                                            "@NAME or name one on the track line");
         }
         const std::string& name = cell.instrument.empty() ? track.instrument : cell.instrument;
@@ -227,8 +220,7 @@ class SongComposer {
     for (const ChannelSource& channel : pattern.channels) {
       const std::size_t index = channelIndexOf(channel);
       if (written[index]) {
-        throw SourceError(channel.line, "pattern " + pattern.name + " gives channel " +
-                                            channel.channel + " twice");
+        throw SourceError(channel.line, "pattern " + pattern.name + " gives channel " + channel.channel + " twice");
       }
       written[index] = true;
       std::size_t row = 0;
@@ -237,8 +229,8 @@ class SongComposer {
         for (int pass = 0; pass < reference.repeat; ++pass) {
           for (const TrackRow& trackRow : rows) {
             if (row == kModRowsPerPattern) {
-              throw SourceError(channel.line, "pattern " + pattern.name + ", channel " +
-                                                  channel.channel + ": more than 64 rows");
+              throw SourceError(channel.line,
+                                "pattern " + pattern.name + ", channel " + channel.channel + ": more than 64 rows");
             }
             laidOut[row++][index] = transposed(trackRow, reference, channel.line);
           }
@@ -268,10 +260,9 @@ class SongComposer {
     if (row.transposable && reference.transposeSemitones != 0) {
       cell.noteIndex += reference.transposeSemitones;
       if (cell.noteIndex < 0 || cell.noteIndex >= kModNoteCount) {
-        throw SourceError(line, "track " + reference.track + " moved by " +
-                                    std::to_string(reference.transposeSemitones) +
-                                    " takes " + nameOfNote(row.cell.noteIndex) + " (line " +
-                                    std::to_string(row.line) + ") outside C-1..B-3");
+        throw SourceError(
+            line, "track " + reference.track + " moved by " + std::to_string(reference.transposeSemitones) + " takes " +
+                      nameOfNote(row.cell.noteIndex) + " (line " + std::to_string(row.line) + ") outside C-1..B-3");
       }
     }
     return cell;
@@ -290,8 +281,7 @@ class SongComposer {
       if (pattern == laidOut.end()) {
         throw SourceError(order.line, "unknown pattern '" + order.pattern + "'");
       }
-      const auto [number, isNew] =
-          numbers.emplace(order.pattern, static_cast<int>(song_.module.patterns.size()));
+      const auto [number, isNew] = numbers.emplace(order.pattern, static_cast<int>(song_.module.patterns.size()));
       if (isNew) {
         song_.module.patterns.push_back(pattern->second);
         song_.patternNames.push_back(order.pattern);
@@ -312,21 +302,18 @@ class SongComposer {
       }
     }
     if (next < values.size()) {
-      throw SourceError(source_.orders.front().line,
-                        "the first row of pattern " + source_.orders.front().pattern +
-                            " needs two cells without an effect for the speed and tempo");
+      throw SourceError(source_.orders.front().line, "the first row of pattern " + source_.orders.front().pattern +
+                                                         " needs two cells without an effect for the speed and tempo");
     }
   }
 
   void checkJumps() const {
     for (const TrackSource& track : source_.tracks) {
       for (const CellSource& cell : track.cells) {
-        if (cell.effect == kEffectJump &&
-            static_cast<std::size_t>(cell.effectParam) >= song_.module.orders.size()) {
+        if (cell.effect == kEffectJump && static_cast<std::size_t>(cell.effectParam) >= song_.module.orders.size()) {
           std::array<char, 8> effect{};
           std::snprintf(effect.data(), effect.size(), "B%02X", cell.effectParam);
-          throw SourceError(cell.line, std::string(effect.data()) +
-                                           " jumps past the end of the order list");
+          throw SourceError(cell.line, std::string(effect.data()) + " jumps past the end of the order list");
         }
       }
     }
@@ -358,8 +345,7 @@ ModModule soloChannel(const ModModule& module, int channel) {
         if (other == channel) {
           continue;
         }
-        const bool steers =
-            cell.effect == kEffectJump || cell.effect == kEffectBreak || cell.effect == kEffectSpeed;
+        const bool steers = cell.effect == kEffectJump || cell.effect == kEffectBreak || cell.effect == kEffectSpeed;
         cell = steers ? ModCell{-1, 0, cell.effect, cell.effectParam} : ModCell{};
       }
     }
@@ -369,30 +355,25 @@ ModModule soloChannel(const ModModule& module, int channel) {
 
 std::string describeSong(const ComposedSong& song) {
   const ModModule& module = song.module;
-  std::string text = "\"" + module.title + "\": " + std::to_string(module.orders.size()) +
-                     " orders, " + std::to_string(module.patterns.size()) + " patterns, " +
-                     std::to_string(module.samples.size()) + " samples, " +
-                     std::to_string(song.modFile.size()) + " bytes; plays " +
+  std::string text = "\"" + module.title + "\": " + std::to_string(module.orders.size()) + " orders, " +
+                     std::to_string(module.patterns.size()) + " patterns, " + std::to_string(module.samples.size()) +
+                     " samples, " + std::to_string(song.modFile.size()) + " bytes; plays " +
                      secondsText(song.timing.seconds) + " (" + secondsOnlyText(song.timing.seconds) +
-                     ") before it repeats from order " +
-                     std::to_string(song.timing.repeatOrder) + "\n";
+                     ") before it repeats from order " + std::to_string(song.timing.repeatOrder) + "\n";
   for (std::size_t order = 0; order < module.orders.size(); ++order) {
     const int number = module.orders[order];
     const double startSeconds = song.timing.orderStartSeconds[order];
     text += "  order " + std::to_string(order) + " at " +
-            (startSeconds < 0.0 ? std::string("(never reached)") : secondsText(startSeconds)) +
-            ": pattern " + std::to_string(number) + " " +
-            song.patternNames[static_cast<std::size_t>(number)] + "\n";
+            (startSeconds < 0.0 ? std::string("(never reached)") : secondsText(startSeconds)) + ": pattern " +
+            std::to_string(number) + " " + song.patternNames[static_cast<std::size_t>(number)] + "\n";
   }
   for (std::size_t i = 0; i < module.samples.size(); ++i) {
     const ModSample& sample = module.samples[i];
-    text += "  sample " + std::to_string(i + 1) + " " + sample.name + ": " +
-            std::to_string(sample.pcm.size()) + " bytes, volume " +
-            std::to_string(sample.volume) +
+    text += "  sample " + std::to_string(i + 1) + " " + sample.name + ": " + std::to_string(sample.pcm.size()) +
+            " bytes, volume " + std::to_string(sample.volume) +
             (sample.loopLengthBytes == 0
                  ? std::string(", plays once")
-                 : ", loop " + std::to_string(sample.loopStartBytes) + "+" +
-                       std::to_string(sample.loopLengthBytes)) +
+                 : ", loop " + std::to_string(sample.loopStartBytes) + "+" + std::to_string(sample.loopLengthBytes)) +
             "\n";
   }
   return text;

@@ -60,8 +60,8 @@ void putSampleHeader(std::vector<std::uint8_t>& out, const ModSample& sample) {
 
 void putCell(std::vector<std::uint8_t>& out, const ModCell& cell, std::size_t sampleCount) {
   const int period = cell.noteIndex < 0 ? 0 : amigaPeriodOfNote(cell.noteIndex);
-  if (cell.sampleNumber < 0 || static_cast<std::size_t>(cell.sampleNumber) > sampleCount ||
-      cell.effect < 0 || cell.effect > 0xF || cell.effectParam < 0 || cell.effectParam > 0xFF) {
+  if (cell.sampleNumber < 0 || static_cast<std::size_t>(cell.sampleNumber) > sampleCount || cell.effect < 0 ||
+      cell.effect > 0xF || cell.effectParam < 0 || cell.effectParam > 0xFF) {
     throw std::invalid_argument("pattern cell outside the format's ranges");
   }
   out.push_back(static_cast<std::uint8_t>((cell.sampleNumber & 0xF0) | (period >> 8)));
@@ -79,9 +79,7 @@ std::uint16_t amigaPeriodOfNote(int noteIndex) {
   return kAmigaPeriods[static_cast<std::size_t>(noteIndex)];
 }
 
-double playbackRateHzOfNote(int noteIndex) {
-  return kAmigaPalClockHz / amigaPeriodOfNote(noteIndex);
-}
+double playbackRateHzOfNote(int noteIndex) { return kAmigaPalClockHz / amigaPeriodOfNote(noteIndex); }
 
 std::vector<std::uint8_t> encodeModFile(const ModModule& module) {
   if (module.title.size() > kTitleBytes) {

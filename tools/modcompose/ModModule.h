@@ -13,9 +13,9 @@ constexpr int kModChannels = 4;
 constexpr int kModRowsPerPattern = 64;
 constexpr int kModSampleSlots = 31;
 constexpr int kModOrderSlots = 128;
-constexpr int kModNoteCount = 36;                          // C-1 .. B-3
-constexpr std::size_t kModMaxSampleBytes = 65535 * 2;      // the length field counts words
-constexpr double kAmigaPalClockHz = 3546894.6;             // Paula's clock; rateHz = clock / period
+constexpr int kModNoteCount = 36;                      // C-1 .. B-3
+constexpr std::size_t kModMaxSampleBytes = 65535 * 2;  // the length field counts words
+constexpr double kAmigaPalClockHz = 3546894.6;         // Paula's clock; rateHz = clock / period
 
 // The Amiga period of a note index 0..35 (0 = C-1, 12 = C-2, 24 = C-3).
 std::uint16_t amigaPeriodOfNote(int noteIndex);
@@ -45,7 +45,7 @@ struct ModModule {
   std::string title;               // up to 20 characters
   std::vector<ModSample> samples;  // up to 31, numbered from 1
   std::vector<ModPattern> patterns;
-  std::vector<int> orders;         // 1..128 pattern numbers
+  std::vector<int> orders;  // 1..128 pattern numbers
 };
 
 // The .mod file. Throws std::invalid_argument when the module breaks one of the format's

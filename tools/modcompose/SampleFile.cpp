@@ -40,28 +40,25 @@ std::uint32_t getU32(std::string_view bytes, std::size_t at) {
 }
 
 std::uint16_t getU16(std::string_view bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |
-                                    static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1])
+                                                                               << 8);
 }
 
 std::string smplBody(const SampleFile& sample) {
   std::string body;
-  const std::uint32_t nanosecondsPerSample =
-      static_cast<std::uint32_t>(std::lround(1e9 / sample.rateHz));
+  const std::uint32_t nanosecondsPerSample = static_cast<std::uint32_t>(std::lround(1e9 / sample.rateHz));
   for (const std::uint32_t value : {0u, 0u, nanosecondsPerSample, 60u, 0u, 0u, 0u, 1u, 0u}) {
     putU32(body, value);  // maker, product, period, MIDI unity note 60, ..., one loop
   }
-  for (const std::uint32_t value :
-       {0u, 0u, static_cast<std::uint32_t>(sample.loopStart),
-        static_cast<std::uint32_t>(sample.loopStart + sample.loopLength - 1), 0u, 0u}) {
+  for (const std::uint32_t value : {0u, 0u, static_cast<std::uint32_t>(sample.loopStart),
+                                    static_cast<std::uint32_t>(sample.loopStart + sample.loopLength - 1), 0u, 0u}) {
     putU32(body, value);  // id, forward loop, start, last sample played, fraction, endless
   }
   return body;
 }
 
 void readFormat(std::string_view body, SampleFile& sample) {
-  if (body.size() < kFmtBytes || getU16(body, 0) != kPcmFormat || getU16(body, 2) != 1 ||
-      getU16(body, 14) != 8) {
+  if (body.size() < kFmtBytes || getU16(body, 0) != kPcmFormat || getU16(body, 2) != 1 || getU16(body, 14) != 8) {
     throw std::invalid_argument("is not 8-bit mono PCM");
   }
   sample.rateHz = static_cast<int>(getU32(body, 4));

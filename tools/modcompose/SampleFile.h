@@ -12,11 +12,11 @@
 namespace quill::tools {
 
 struct SampleFile {
-  std::vector<std::int8_t> pcm;     // signed, as a module holds it
+  std::vector<std::int8_t> pcm;  // signed, as a module holds it
   int rateHz = 8287;
-  std::size_t loopStart = 0;        // in samples
-  std::size_t loopLength = 0;       // 0 = plays once
-  std::string comment;              // the sample's source, one line
+  std::size_t loopStart = 0;   // in samples
+  std::size_t loopLength = 0;  // 0 = plays once
+  std::string comment;         // the sample's source, one line
 };
 
 std::string encodeSampleWav(const SampleFile& sample);

@@ -67,16 +67,16 @@ int parseInteger(std::string_view text, int min, int max, int line, const std::s
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || value < min || value > max) {
-    throw SourceError(line, what + " must be a whole number " + std::to_string(min) + ".." +
-                                std::to_string(max) + ", not '" + std::string(text) + "'");
+    throw SourceError(line, what + " must be a whole number " + std::to_string(min) + ".." + std::to_string(max) +
+                                ", not '" + std::string(text) + "'");
   }
   return value;
 }
 
 std::string checkedName(std::string_view text, int line, const std::string& what) {
   if (!isIdentifier(text)) {
-    throw SourceError(line, "'" + std::string(text) + "' is not a usable " + what +
-                                " name (a letter, then letters, digits or _)");
+    throw SourceError(
+        line, "'" + std::string(text) + "' is not a usable " + what + " name (a letter, then letters, digits or _)");
   }
   return std::string(text);
 }
@@ -88,8 +88,7 @@ std::string_view splitRepeat(std::string_view word, int line, int& repeat) {
   if (star == std::string_view::npos) {
     return word;
   }
-  repeat = parseInteger(word.substr(star + 1), 1, kMaxRepeat, line,
-                        "the repeat count in '" + std::string(word) + "'");
+  repeat = parseInteger(word.substr(star + 1), 1, kMaxRepeat, line, "the repeat count in '" + std::string(word) + "'");
   return word.substr(0, star);
 }
 
@@ -105,8 +104,7 @@ int hexDigit(char c) {
 // composer writes.
 void parseEffect(std::string_view text, int line, CellSource& cell) {
   const std::string quoted = "effect '" + std::string(text) + "'";
-  if (text.size() != 3 || hexDigit(text[0]) < 0 || hexDigit(text[1]) < 0 ||
-      hexDigit(text[2]) < 0) {
+  if (text.size() != 3 || hexDigit(text[0]) < 0 || hexDigit(text[1]) < 0 || hexDigit(text[2]) < 0) {
     throw SourceError(line, quoted + " is not three hex digits like C20 or 037");
   }
   const int effect = hexDigit(text[0]);
@@ -139,9 +137,10 @@ void parseEffect(std::string_view text, int line, CellSource& cell) {
       }
       break;
     default:
-      throw SourceError(line, quoted + " is not one the composer writes (0xy arpeggio, "
-                                       "4xy vibrato, Axy volume slide, Bxx jump, Cxx volume, "
-                                       "Dxx break, Fxx speed or tempo)");
+      throw SourceError(line, quoted +
+                                  " is not one the composer writes (0xy arpeggio, "
+                                  "4xy vibrato, Axy volume slide, Bxx jump, Cxx volume, "
+                                  "Dxx break, Fxx speed or tempo)");
   }
   cell.effect = effect;
   cell.effectParam = param;
@@ -199,8 +198,8 @@ TrackReference parseTrackReference(std::string_view word, int line) {
   const std::size_t sign = body.find_first_of("+-");
   if (sign != std::string_view::npos) {
     const std::string_view amount = body.substr(sign + 1);
-    const int semitones = parseInteger(amount, 1, kMaxTransposeSemitones, line,
-                                       "the transposition in '" + std::string(word) + "'");
+    const int semitones =
+        parseInteger(amount, 1, kMaxTransposeSemitones, line, "the transposition in '" + std::string(word) + "'");
     reference.transposeSemitones = body[sign] == '-' ? -semitones : semitones;
     body = body.substr(0, sign);
   }
@@ -214,8 +213,8 @@ std::string titleOf(std::string_view line, int lineNumber) {
     rest.remove_prefix(1);
   }
   if (rest.size() > kTitleLength) {
-    throw SourceError(lineNumber, "the title has " + std::to_string(rest.size()) +
-                                      " characters; a module title holds 20");
+    throw SourceError(lineNumber,
+                      "the title has " + std::to_string(rest.size()) + " characters; a module title holds 20");
   }
   for (const char c : rest) {
     if (c < 0x20 || c > 0x7E) {
@@ -249,8 +248,7 @@ class SongParser {
   }
 
  private:
-  void startStatement(std::string_view line, const std::vector<std::string_view>& words,
-                      int lineNumber) {
+  void startStatement(std::string_view line, const std::vector<std::string_view>& words, int lineNumber) {
     const std::string_view keyword = words[0];
     statement_ = Statement::None;
     if (keyword == "title") {
@@ -305,27 +303,17 @@ class SongParser {
 
   void continueStatement(const std::vector<std::string_view>& words, int lineNumber) {
     switch (statement_) {
-      case Statement::Instrument:
-        addParameters(words, 0, lineNumber);
-        return;
-      case Statement::Track:
-        addCells(words, lineNumber);
-        return;
-      case Statement::Pattern:
-        addChannel(words, lineNumber);
-        return;
-      case Statement::Order:
-        addOrders(words, 0, lineNumber);
-        return;
-      case Statement::None:
-        break;
+      case Statement::Instrument: addParameters(words, 0, lineNumber); return;
+      case Statement::Track: addCells(words, lineNumber); return;
+      case Statement::Pattern: addChannel(words, lineNumber); return;
+      case Statement::Order: addOrders(words, 0, lineNumber); return;
+      case Statement::None: break;
     }
-    throw SourceError(lineNumber,
-                      "an indented line must follow an instrument, track, pattern or order");
+    throw SourceError(lineNumber, "an indented line must follow an instrument, track, pattern or order");
   }
 
-  static void expectWordCount(const std::vector<std::string_view>& words, std::size_t count,
-                              int lineNumber, const std::string& what) {
+  static void expectWordCount(const std::vector<std::string_view>& words, std::size_t count, int lineNumber,
+                              const std::string& what) {
     if (words.size() != count) {
       throw SourceError(lineNumber, what);
     }
@@ -344,16 +332,14 @@ class SongParser {
     addParameters(words, 3, lineNumber);
   }
 
-  void addParameters(const std::vector<std::string_view>& words, std::size_t first,
-                     int lineNumber) {
+  void addParameters(const std::vector<std::string_view>& words, std::size_t first, int lineNumber) {
     for (std::size_t i = first; i < words.size(); ++i) {
       const std::size_t equals = words[i].find('=');
       if (equals == std::string_view::npos || equals == 0 || equals + 1 == words[i].size()) {
         throw SourceError(lineNumber, "'" + std::string(words[i]) + "' is not key=value");
       }
       song_.instruments.back().parameters.push_back(
-          {std::string(words[i].substr(0, equals)), std::string(words[i].substr(equals + 1)),
-           lineNumber});
+          {std::string(words[i].substr(0, equals)), std::string(words[i].substr(equals + 1)), lineNumber});
     }
   }
 

@@ -47,7 +47,7 @@ struct TrackSource {
 struct TrackReference {
   std::string track;  // "." = one empty row
   int transposeSemitones = 0;
-  int volume = -1;    // 0..64 for the notes that carry no effect of their own; -1 = as written
+  int volume = -1;  // 0..64 for the notes that carry no effect of their own; -1 = as written
   int repeat = 1;
 };
 

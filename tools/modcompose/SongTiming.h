@@ -9,13 +9,13 @@
 
 namespace quill::tools {
 
-constexpr int kModStartSpeed = 6;     // ticks per row when a module starts
-constexpr int kModStartTempo = 125;   // beats per minute when a module starts
+constexpr int kModStartSpeed = 6;    // ticks per row when a module starts
+constexpr int kModStartTempo = 125;  // beats per minute when a module starts
 
 struct SongTiming {
   double seconds = 0.0;  // playing time until the song repeats itself
   int rowsPlayed = 0;
-  int repeatOrder = 0;   // the order index playback continues at after that
+  int repeatOrder = 0;                    // the order index playback continues at after that
   std::vector<double> orderStartSeconds;  // when each order is first reached; -1 = never
 };
 

@@ -29,8 +29,7 @@ struct Options {
 Options parseOptions(int argc, char** argv) {
   Options options;
   std::string solo;
-  readOptionValues(argc, argv, {{"--song", &options.songPath}, {"--out", &options.outPath},
-                                {"--solo", &solo}});
+  readOptionValues(argc, argv, {{"--song", &options.songPath}, {"--out", &options.outPath}, {"--solo", &solo}});
   if (options.songPath.empty() || options.outPath.empty()) {
     throw std::runtime_error("usage: quill_modcompose --song FILE --out FILE [--solo 1..4]");
   }
@@ -68,8 +67,8 @@ int main(int argc, char** argv) {
     } else {
       writeModule(options.outPath, encodeModFile(soloChannel(song.module, options.soloChannel - 1)));
       std::cout << options.outPath << ": channel " << options.soloChannel << " ("
-                << song.channelNames[static_cast<std::size_t>(options.soloChannel - 1)]
-                << ") alone, " << song.timing.seconds << " s\n";
+                << song.channelNames[static_cast<std::size_t>(options.soloChannel - 1)] << ") alone, "
+                << song.timing.seconds << " s\n";
     }
     return 0;
   } catch (const SourceError& error) {

@@ -47,8 +47,8 @@ Options parseOptions(int argc, char** argv) {
                     {"--cpp", &options.cppPath},
                     {"--include", &options.includeHeader},
                     {"--namespace", &options.namespaceName}});
-  if (options.pngPath.empty() || options.palettePath.empty() || options.regionSet.empty() ||
-      options.symbol.empty() || options.name.empty() || options.cppPath.empty()) {
+  if (options.pngPath.empty() || options.palettePath.empty() || options.regionSet.empty() || options.symbol.empty() ||
+      options.name.empty() || options.cppPath.empty()) {
     throw std::runtime_error(
         "usage: quill_picture --png FILE --palette FILE --regions SET"
         " --symbol NAME --name NAME --cpp FILE [--include HEADER]"
@@ -68,8 +68,7 @@ std::string generatedSource(const Options& options, const std::vector<std::uint8
   out += "constexpr std::uint8_t " + tableName + "[" + std::to_string(pixels.size()) + "] = {\n";
   out += cppByteRows(pixels, kBytesPerRow);
   out += "};\n\n}  // namespace\n\n";
-  out += "const FullScreenImage " + options.symbol + "{" + cppStringLiteral(options.name) + ", " +
-         tableName + "};\n\n";
+  out += "const FullScreenImage " + options.symbol + "{" + cppStringLiteral(options.name) + ", " + tableName + "};\n\n";
   out += "}  // namespace " + options.namespaceName + "\n";
   return out;
 }
@@ -79,29 +78,26 @@ int run(const Options& options) {
   if (!regions) {
     throw std::runtime_error("no region set named '" + options.regionSet + "'");
   }
-  const std::optional<PaletteTable> palette =
-      parseSourceFile(options.palettePath, parsePaletteTable);
+  const std::optional<PaletteTable> palette = parseSourceFile(options.palettePath, parsePaletteTable);
   if (!palette) {
     return 1;
   }
-  const std::optional<std::vector<std::uint8_t>> pixels =
-      parseSourceFile(options.pngPath, [&palette](const std::string& fileBytes) {
-        return fullScreenIndices(decodeIndexedPng(fileBytes), *palette);
-      });
+  const std::optional<std::vector<std::uint8_t>> pixels = parseSourceFile(
+      options.pngPath,
+      [&palette](const std::string& fileBytes) { return fullScreenIndices(decodeIndexedPng(fileBytes), *palette); });
   if (!pixels) {
     return 1;
   }
   std::vector<RegionProblem> problems = checkPictureRegions(*pixels, *regions);
-  for (RegionProblem& problem :
-       checkLabelContrast(*pixels, *palette, pictureLabelBandsNamed(options.regionSet))) {
+  for (RegionProblem& problem : checkLabelContrast(*pixels, *palette, pictureLabelBandsNamed(options.regionSet))) {
     problems.push_back(std::move(problem));
   }
   for (const RegionProblem& problem : problems) {
     std::cerr << describeAt(options.pngPath, 0, problem.message) << '\n';
   }
   if (!problems.empty()) {
-    std::cerr << options.pngPath << ": " << problems.size() << " region(s) or label(s) of the "
-              << options.regionSet << " picture broken\n";
+    std::cerr << options.pngPath << ": " << problems.size() << " region(s) or label(s) of the " << options.regionSet
+              << " picture broken\n";
     return 1;
   }
   writeFileIfChanged(options.cppPath, generatedSource(options, *pixels));

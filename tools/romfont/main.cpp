@@ -39,8 +39,7 @@ GlyphSource loadFontArgument(const std::string& argument) {
   try {
     bytes = readGzipFile(path);
   } catch (const std::exception& error) {
-    throw std::runtime_error(std::string(error.what()) +
-                             " (the console fonts come with the console-data package)");
+    throw std::runtime_error(std::string(error.what()) + " (the console fonts come with the console-data package)");
   }
   PsfFont font;
   try {
@@ -88,8 +87,7 @@ std::string generatedSource(const std::vector<FontPlan>& plans) {
     std::cout << "quill_romfont_gen: 8x" << plan.heightPixels << ":\n" << originSummary(font, "");
     out += "\n// 8x" + std::to_string(plan.heightPixels) + ", where each code's glyph comes from:\n";
     out += originSummary(font, "//");
-    out += "const std::array<std::uint8_t, " + std::to_string(font.bytes.size()) + "> " +
-           plan.arrayName + " = {\n";
+    out += "const std::array<std::uint8_t, " + std::to_string(font.bytes.size()) + "> " + plan.arrayName + " = {\n";
     out += cppByteRows(font.bytes, static_cast<std::size_t>(plan.heightPixels));
     out += "};\n";
   }
@@ -119,8 +117,9 @@ int run(int argc, char** argv) {
     }
   }
   if (argc % 2 == 0 || outPath.empty() || font16.sources.empty() || font8.sources.empty()) {
-    throw std::runtime_error("usage: quill_romfont_gen --out FILE --font16 FILE[=cpNNN]..."
-                             " --font8 FILE[=cpNNN]... [--drawn16 FILE] [--drawn8 FILE]");
+    throw std::runtime_error(
+        "usage: quill_romfont_gen --out FILE --font16 FILE[=cpNNN]..."
+        " --font8 FILE[=cpNNN]... [--drawn16 FILE] [--drawn8 FILE]");
   }
   writeFileIfChanged(outPath, generatedSource({font16, font8}));
   return 0;

@@ -10,9 +10,9 @@ namespace quill::tools {
 
 namespace {
 
-constexpr int kBlock = 64;          // FluidSynth's own block: events fall on its edges
+constexpr int kBlock = 64;  // FluidSynth's own block: events fall on its edges
 constexpr int kChannel = 0;
-constexpr double kTailMs = 60.0;    // rendered past the length, for the resampler's taps
+constexpr double kTailMs = 60.0;  // rendered past the length, for the resampler's taps
 
 }  // namespace
 
@@ -77,13 +77,10 @@ std::vector<float> FluidRenderer::render(const SampleRecipe& recipe) {
   if (synth == nullptr) {
     throw std::runtime_error(parts_->soundFontPath + ": FluidSynth cannot load it");
   }
-  const auto blocks = [](double ms) {
-    return static_cast<int>(std::ceil(ms * kRateHz / 1000.0 / kBlock));
-  };
+  const auto blocks = [](double ms) { return static_cast<int>(std::ceil(ms * kRateHz / 1000.0 / kBlock)); };
   std::vector<float> left(kBlock);
   std::vector<float> right(kBlock);
-  if (fluid_synth_program_select(synth, kChannel, soundFont, recipe.bank, recipe.program) !=
-      FLUID_OK) {
+  if (fluid_synth_program_select(synth, kChannel, soundFont, recipe.bank, recipe.program) != FLUID_OK) {
     delete_fluid_synth(synth);
     throw std::runtime_error("the SoundFont has no preset " + std::to_string(recipe.bank) + ":" +
                              std::to_string(recipe.program));

@@ -16,13 +16,12 @@ std::string sourceComment(const SampleRecipeBook& book, const SampleRecipe& reci
   for (const int key : recipe.keys) {
     keys += (keys.empty() ? "" : ",") + std::to_string(key);
   }
-  return book.soundFont + " bank " + std::to_string(recipe.bank) + " program " +
-         std::to_string(recipe.program) + " keys " + keys + " velocity " +
-         std::to_string(recipe.velocity) + ", played at " + nameOfNote(recipe.noteIndex);
+  return book.soundFont + " bank " + std::to_string(recipe.bank) + " program " + std::to_string(recipe.program) +
+         " keys " + keys + " velocity " + std::to_string(recipe.velocity) + ", played at " +
+         nameOfNote(recipe.noteIndex);
 }
 
-SampleFile makeSample(const SampleRecipeBook& book, const SampleRecipe& recipe,
-                      FluidRenderer& renderer) {
+SampleFile makeSample(const SampleRecipeBook& book, const SampleRecipe& recipe, FluidRenderer& renderer) {
   SampleFile sample;
   try {
     sample = shapeSample(recipe, renderer.render(recipe), FluidRenderer::kRateHz);

@@ -12,8 +12,7 @@
 namespace quill::tools {
 
 // Throws SourceError on the recipe's line when the SoundFont cannot make it.
-SampleFile makeSample(const SampleRecipeBook& book, const SampleRecipe& recipe,
-                      FluidRenderer& renderer);
+SampleFile makeSample(const SampleRecipeBook& book, const SampleRecipe& recipe, FluidRenderer& renderer);
 
 // "FluidR3_GM.sf2 bank 0 program 38 keys 45 velocity 100, played at A-2"
 std::string sourceComment(const SampleRecipeBook& book, const SampleRecipe& recipe);

@@ -38,8 +38,7 @@ double number(std::string_view key, std::string_view text, double min, double ma
   if (error != std::errc() || end != text.data() + text.size() || value < min || value > max) {
     char range[64];
     std::snprintf(range, sizeof range, "%g..%g", min, max);
-    throw std::invalid_argument(std::string(key) + "=" + std::string(text) +
-                                " is not a number in " + range);
+    throw std::invalid_argument(std::string(key) + "=" + std::string(text) + " is not a number in " + range);
   }
   return value;
 }
@@ -47,8 +46,7 @@ double number(std::string_view key, std::string_view text, double min, double ma
 int whole(std::string_view key, std::string_view text, int min, int max) {
   const double value = number(key, text, min, max);
   if (value != static_cast<int>(value)) {
-    throw std::invalid_argument(std::string(key) + "=" + std::string(text) +
-                                " is not a whole number");
+    throw std::invalid_argument(std::string(key) + "=" + std::string(text) + " is not a whole number");
   }
   return static_cast<int>(value);
 }
@@ -101,8 +99,8 @@ void checkRecipe(const SampleRecipe& recipe) {
     throw SourceError(recipe.line, "sample " + recipe.name + " strikes no keys (keys=...)");
   }
   if (recipe.loopMs > 0.0 && recipe.loopMs + 2 * recipe.crossfadeMs > recipe.lengthMs) {
-    throw SourceError(recipe.line, "sample " + recipe.name +
-                                       ": the loop and twice its crossfade must fit in length_ms");
+    throw SourceError(recipe.line,
+                      "sample " + recipe.name + ": the loop and twice its crossfade must fit in length_ms");
   }
 }
 

@@ -11,9 +11,9 @@ namespace quill::tools {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kSincHalfWidth = 24;       // taps each side, in input samples at the cutoff
-constexpr double kCutoffShare = 0.45;    // of the new rate
-constexpr int kLoopSearchSpan = 24;      // period counts tried either side of the asked length
+constexpr int kSincHalfWidth = 24;     // taps each side, in input samples at the cutoff
+constexpr double kCutoffShare = 0.45;  // of the new rate
+constexpr int kLoopSearchSpan = 24;    // period counts tried either side of the asked length
 
 double blackman(double x) {  // x in -1..1
   return 0.42 + 0.5 * std::cos(kPi * x) + 0.08 * std::cos(2 * kPi * x);
@@ -76,7 +76,7 @@ void driveSound(std::vector<float>& sound, double drive) {
 double frequencyOfKey(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
 
 std::vector<float> resample(const std::vector<float>& input, double fromHz, double toHz) {
-  const double step = fromHz / toHz;  // input samples per output sample
+  const double step = fromHz / toHz;                                     // input samples per output sample
   const double cutoff = std::min(1.0, 1.0 / step) * kCutoffShare * 2.0;  // of the input's Nyquist
   const double halfWidth = kSincHalfWidth / cutoff;
   const auto outputs = static_cast<std::size_t>(std::floor(static_cast<double>(input.size()) / step));
@@ -84,8 +84,7 @@ std::vector<float> resample(const std::vector<float>& input, double fromHz, doub
   for (std::size_t n = 0; n < outputs; ++n) {
     const double centre = static_cast<double>(n) * step;
     const long first = std::max(0L, static_cast<long>(std::ceil(centre - halfWidth)));
-    const long last = std::min(static_cast<long>(input.size()) - 1,
-                               static_cast<long>(std::floor(centre + halfWidth)));
+    const long last = std::min(static_cast<long>(input.size()) - 1, static_cast<long>(std::floor(centre + halfWidth)));
     double sum = 0.0;
     for (long k = first; k <= last; ++k) {
       const double distance = centre - static_cast<double>(k);
@@ -102,8 +101,7 @@ LoopPlace placeLoop(std::size_t end, double loopSamples, double periodSamples) {
   const long middle = std::max(1L, std::lround(loopSamples / periodSamples));
   LoopPlace best;
   double bestError = 1e9;
-  for (long periods = std::max(1L, middle - kLoopSearchSpan); periods <= middle + kLoopSearchSpan;
-       ++periods) {
+  for (long periods = std::max(1L, middle - kLoopSearchSpan); periods <= middle + kLoopSearchSpan; ++periods) {
     const double exact = static_cast<double>(periods) * periodSamples;
     const auto length = static_cast<std::size_t>(2 * std::lround(exact / 2.0));
     const double error = std::fabs(static_cast<double>(length) - exact);
@@ -129,8 +127,7 @@ void blendLoopSeam(std::vector<float>& sound, const LoopPlace& loop, std::size_t
   }
 }
 
-SampleFile shapeSample(const SampleRecipe& recipe, const std::vector<float>& rendered,
-                       double renderRateHz) {
+SampleFile shapeSample(const SampleRecipe& recipe, const std::vector<float>& rendered, double renderRateHz) {
   const double rate = playbackRateHzOfNote(recipe.noteIndex);
   std::vector<float> sound = resample(rendered, renderRateHz, rate);
   const std::size_t wanted = evenDown(static_cast<std::size_t>(recipe.lengthMs * rate / 1000.0));

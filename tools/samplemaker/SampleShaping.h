@@ -28,8 +28,7 @@ LoopPlace placeLoop(std::size_t end, double loopSamples, double periodSamples);
 void blendLoopSeam(std::vector<float>& sound, const LoopPlace& loop, std::size_t crossfade);
 
 // The module sample of a rendering at renderRateHz (mono).
-SampleFile shapeSample(const SampleRecipe& recipe, const std::vector<float>& rendered,
-                       double renderRateHz);
+SampleFile shapeSample(const SampleRecipe& recipe, const std::vector<float>& rendered, double renderRateHz);
 
 // The frequency of a MIDI key in equal temperament (A4 = key 69 = 440 Hz).
 double frequencyOfKey(int key);

@@ -15,8 +15,8 @@
 #include "core/SourceError.h"
 #include "core/ToolFiles.h"
 #include "samplemaker/FluidRender.h"
-#include "samplemaker/SampleRecipe.h"
 #include "samplemaker/SampleMaking.h"
+#include "samplemaker/SampleRecipe.h"
 
 namespace {
 
@@ -35,20 +35,18 @@ Options parseOptions(int argc, char** argv) {
   std::vector<char*> arguments(argv, argv + argc);
   Options options;
   options.check = takeFlag(arguments, "--check");
-  readOptionValues(static_cast<int>(arguments.size()), arguments.data(),
-                   {{"--recipe", &options.recipePath},
-                    {"--soundfont", &options.soundFontPath},
-                    {"--dir", &options.directory}});
+  readOptionValues(
+      static_cast<int>(arguments.size()), arguments.data(),
+      {{"--recipe", &options.recipePath}, {"--soundfont", &options.soundFontPath}, {"--dir", &options.directory}});
   if (options.recipePath.empty() || options.soundFontPath.empty() || options.directory.empty()) {
-    throw std::runtime_error(
-        "usage: quill_samplemaker --recipe FILE --soundfont FILE.sf2 --dir DIR [--check]");
+    throw std::runtime_error("usage: quill_samplemaker --recipe FILE --soundfont FILE.sf2 --dir DIR [--check]");
   }
   return options;
 }
 
 std::string describe(const SampleRecipe& recipe, const SampleFile& sample) {
-  std::string text = recipe.name + ".wav: " + std::to_string(sample.pcm.size()) + " bytes at " +
-                     std::to_string(sample.rateHz) + " Hz";
+  std::string text =
+      recipe.name + ".wav: " + std::to_string(sample.pcm.size()) + " bytes at " + std::to_string(sample.rateHz) + " Hz";
   if (sample.loopLength > 0) {
     text += ", loop " + std::to_string(sample.loopStart) + "+" + std::to_string(sample.loopLength);
   }
@@ -63,8 +61,7 @@ int makeAll(const SampleRecipeBook& book, const Options& options) {
       std::cerr << fault << " (cmake --build BUILD --target quill_remake_music_samples)\n";
     }
     if (faults.empty()) {
-      std::cout << options.directory << ": every sample is what " << options.recipePath
-                << " makes\n";
+      std::cout << options.directory << ": every sample is what " << options.recipePath << " makes\n";
     }
     return faults.empty() ? 0 : 1;
   }
@@ -87,12 +84,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (fileNameOf(options.soundFontPath) != book->soundFont) {
-      throw std::runtime_error("the recipe is for " + book->soundFont + ", not " +
-                               options.soundFontPath);
+      throw std::runtime_error("the recipe is for " + book->soundFont + ", not " + options.soundFontPath);
     }
     if (!std::filesystem::exists(options.soundFontPath)) {
-      std::cerr << "quill_samplemaker: no SoundFont at " << options.soundFontPath
-                << " (Debian: fluid-soundfont-gm)\n";
+      std::cerr << "quill_samplemaker: no SoundFont at " << options.soundFontPath << " (Debian: fluid-soundfont-gm)\n";
       return options.check ? kSkipped : 1;
     }
     std::filesystem::create_directories(options.directory);

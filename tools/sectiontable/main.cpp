@@ -50,10 +50,9 @@ Options parseOptions(int argc, char** argv) {
                     {"--include", &options.includeHeader},
                     {"--namespace", &options.namespaceName}});
   const bool tour = !options.tourPath.empty();
-  const bool complete = tour ? !options.listingLayoutPath.empty() && !options.reviewScreens.empty()
-                             : !options.cppPath.empty();
-  if (options.tablePath.empty() || options.layoutPath.empty() || tour == !options.cppPath.empty() ||
-      !complete) {
+  const bool complete =
+      tour ? !options.listingLayoutPath.empty() && !options.reviewScreens.empty() : !options.cppPath.empty();
+  if (options.tablePath.empty() || options.layoutPath.empty() || tour == !options.cppPath.empty() || !complete) {
     throw std::runtime_error(kUsage);
   }
   return options;

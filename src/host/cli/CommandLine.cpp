@@ -146,8 +146,7 @@ const ProgramSpec& quillProgram() {
        {"data", "DIR", "the folder holding QUILLDAT.DAT and Music.mod"},
        {"volume", "0..100", "the sound's output level in per cent (default 100)"},
        {"mute", "", "no sound (the music still plays, silently)"},
-       {"sound", "card|speaker-slow|speaker-fast",
-        "answer the two sound questions: N, or Y and A, or Y and B"},
+       {"sound", "card|speaker-slow|speaker-fast", "answer the two sound questions: N, or Y and A, or Y and B"},
        {"help", "", "show this help and exit"},
        {"version", "", "show the version and exit"}},
       0,
@@ -161,12 +160,13 @@ std::variant<QuillOptions, Exit> parseQuillOptions(const std::vector<std::string
   if (Exit* exit = std::get_if<Exit>(&split)) return *exit;
   const Arguments& given = std::get<Arguments>(split);
   auto bad = [&spec](std::string_view option, const std::string& value, std::string_view wanted) {
-    return usageFailure(spec, "bad --" + std::string(option) + " " + quoteForMessage(value) + " (" +
-                                  std::string(wanted) + ")");
+    return usageFailure(
+        spec, "bad --" + std::string(option) + " " + quoteForMessage(value) + " (" + std::string(wanted) + ")");
   };
   QuillOptions options;
   options.fullScreen = given.has("fullscreen");
-  if (given.has("window") && given.has("scale")) return usageFailure(spec, "--window and --scale both set the size: give one");
+  if (given.has("window") && given.has("scale"))
+    return usageFailure(spec, "--window and --scale both set the size: give one");
   if (const auto text = given.value("window")) {
     const std::optional<WindowSize> size = parseWindowSize(*text);
     if (!size) return bad("window", *text, "WIDTHxHEIGHT, at least 320x240");

@@ -77,7 +77,7 @@ struct QuillOptions {
   bool fullScreen = false;
   WindowSize window{960, 720};  // the window's first size (3 x 320x240)
   std::optional<std::filesystem::path> dataFolder;
-  int volumePercent = 100;  // the host's output level
+  int volumePercent = 100;           // the host's output level
   std::optional<SoundAnswer> sound;  // answers the magazine's two questions
 };
 

@@ -57,8 +57,8 @@ class MixAhead {
   void tookUpTo(std::size_t frameCount, std::uint64_t nowUs);
 
   AudioSource& source_;
-  std::mutex sourceMutex_;  // held while rendering; taken before ringMutex_
-  std::mutex ringMutex_;    // held while the ring or the counts below change or are read
+  std::mutex sourceMutex_;             // held while rendering; taken before ringMutex_
+  std::mutex ringMutex_;               // held while the ring or the counts below change or are read
   std::vector<std::int16_t> ring_;     // frames mixed ahead, at (frame % ring frames)
   std::vector<std::int16_t> scratch_;  // one mix, before the ring wraps it
   std::uint64_t mixed_ = 0;            // frames mixed so far, by either thread

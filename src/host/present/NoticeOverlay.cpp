@@ -47,7 +47,8 @@ void fill(RgbImage& picture, PixelRect rect, std::uint32_t colour) {
 
 void drawGlyph(RgbImage& picture, int x, int y, unsigned char ch, int scale) {
   for (int row = 0; row < kGlyphSize * scale; ++row) {
-    const std::uint8_t bits = romFont8x8[static_cast<std::size_t>(ch) * kGlyphSize + static_cast<std::size_t>(row / scale)];
+    const std::uint8_t bits =
+        romFont8x8[static_cast<std::size_t>(ch) * kGlyphSize + static_cast<std::size_t>(row / scale)];
     for (int column = 0; column < kGlyphSize * scale; ++column) {
       if (bits & (0x80 >> (column / scale))) {
         picture.pixels[static_cast<std::size_t>(y + row) * picture.width + x + column] = kTextColour;
@@ -75,7 +76,8 @@ PixelRect drawNotice(RgbImage& picture, std::string_view notice) {
     const int y = box.y + margin + static_cast<int>(line) * glyph;
     if (y + glyph > box.y + box.height) break;
     for (std::size_t i = 0; i < lines[line].size(); ++i) {
-      drawGlyph(picture, box.x + margin + static_cast<int>(i) * glyph, y, static_cast<unsigned char>(lines[line][i]), scale);
+      drawGlyph(picture, box.x + margin + static_cast<int>(i) * glyph, y, static_cast<unsigned char>(lines[line][i]),
+                scale);
     }
   }
   return box;

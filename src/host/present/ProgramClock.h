@@ -61,7 +61,9 @@ class ProgramClock {
   }
 
   // Input the host saw at realUs.
-  void arrived(std::uint64_t realUs, Event event) { arrivals_.push_back({std::max(realUs, clockUs_), std::move(event)}); }
+  void arrived(std::uint64_t realUs, Event event) {
+    arrivals_.push_back({std::max(realUs, clockUs_), std::move(event)});
+  }
   bool inputWaiting() const { return !arrivals_.empty(); }
   std::uint64_t nextArrivalUs() const { return arrivals_.empty() ? kClockNever : arrivals_.front().first; }
 

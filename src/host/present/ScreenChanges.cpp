@@ -30,8 +30,8 @@ RowSpan cursorRows(const VgaState& vga) {
 }
 
 bool sameCursor(const VgaState& a, const VgaState& b) {
-  return a.cursorColumn == b.cursorColumn && a.cursorRow == b.cursorRow &&
-         a.cursorStartLine == b.cursorStartLine && a.cursorEndLine == b.cursorEndLine;
+  return a.cursorColumn == b.cursorColumn && a.cursorRow == b.cursorRow && a.cursorStartLine == b.cursorStartLine &&
+         a.cursorEndLine == b.cursorEndLine;
 }
 
 // The picture rows whose video memory differs, a text row or a graphics
@@ -159,8 +159,7 @@ std::vector<RowSpan> rowsThatMayDiffer(const VgaState& now, BlinkPhase phase, co
   // cursor's alone) and the cursor. The text pointer's cell never blinks:
   // its mask clears the blink bit.
   if (newPhase && phase.blinkOn != shownPhase.blinkOn) addBlinkingRows(now, spans);
-  if (now.pointerVisible != shown.pointerVisible || now.pointerX != shown.pointerX ||
-      now.pointerY != shown.pointerY) {
+  if (now.pointerVisible != shown.pointerVisible || now.pointerX != shown.pointerX || now.pointerY != shown.pointerY) {
     spans.push_back(pointerRows(now));
     spans.push_back(pointerRows(shown));
   }
@@ -202,9 +201,9 @@ std::vector<PixelRect> drawChangedParts(const VgaState& now, BlinkPhase phase, c
   const std::vector<RowSpan> rows =
       redrawAll ? std::vector<RowSpan>{{0, pictureHeight(now)}} : rowsThatMayDiffer(now, phase, shown, shownPhase);
   for (const RowSpan& span : rows) renderScreenRows(now, phase, /*withPointer=*/true, span, picture);
-  std::vector<PixelRect> parts =
-      redrawAll ? std::vector<PixelRect>{{0, 0, picture.width, picture.height}}
-                : differingPixels(picture, shownPicture, rows, wholeScreenMayDiffer(now, shown) ? 1 : kMostChangedParts);
+  std::vector<PixelRect> parts = redrawAll ? std::vector<PixelRect>{{0, 0, picture.width, picture.height}}
+                                           : differingPixels(picture, shownPicture, rows,
+                                                             wholeScreenMayDiffer(now, shown) ? 1 : kMostChangedParts);
   copyRows(picture, rows, shownPicture);
   return parts;
 }

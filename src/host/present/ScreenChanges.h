@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/VgaState.h"
 #include "host/present/SharpScaler.h"
 #include "host/present/VgaRenderer.h"
-#include "host/VgaState.h"
 
 namespace quill {
 

@@ -37,10 +37,9 @@ int highestRead(const ScaleTap& tap) { return tap.weight != 0 ? tap.second : tap
 // or -1, -1: those whose highest read reaches `from` and whose lowest lies
 // before `to`, a run found by two binary searches.
 std::pair<int, int> tapsReading(const std::vector<ScaleTap>& taps, int from, int to) {
-  const auto begin = std::partition_point(taps.begin(), taps.end(),
-                                          [from](const ScaleTap& tap) { return highestRead(tap) < from; });
-  const auto end = std::partition_point(begin, taps.end(),
-                                        [to](const ScaleTap& tap) { return lowestRead(tap) < to; });
+  const auto begin =
+      std::partition_point(taps.begin(), taps.end(), [from](const ScaleTap& tap) { return highestRead(tap) < from; });
+  const auto end = std::partition_point(begin, taps.end(), [to](const ScaleTap& tap) { return lowestRead(tap) < to; });
   if (begin == end) return {-1, -1};
   return {static_cast<int>(begin - taps.begin()), static_cast<int>(end - taps.begin()) - 1};
 }

@@ -66,8 +66,7 @@ class SharpScaler {
 
   // Writes the view's pixels in `area` (view coordinates) to `view`, which
   // points at the view's top left pixel, `pitch` pixels a row.
-  void scale(const RgbImage& picture, PixelRect area, std::uint32_t* view, int pitch,
-             ChannelShifts shifts) const;
+  void scale(const RgbImage& picture, PixelRect area, std::uint32_t* view, int pitch, ChannelShifts shifts) const;
 
  private:
   int pictureWidth_ = 0;

@@ -23,15 +23,9 @@ std::optional<SoundAnswer> parseSoundAnswer(std::string_view text) {
 AnswerTyping::AnswerTyping(std::optional<SoundAnswer> answer) {
   if (!answer) return;
   switch (*answer) {
-    case SoundAnswer::Card:
-      keys_ = {kKeyN, kKeyEnter};
-      break;
-    case SoundAnswer::SpeakerSlow:
-      keys_ = {kKeyY, kKeyEnter, kKeyA, kKeyEnter};
-      break;
-    case SoundAnswer::SpeakerFast:
-      keys_ = {kKeyY, kKeyEnter, kKeyB, kKeyEnter};
-      break;
+    case SoundAnswer::Card: keys_ = {kKeyN, kKeyEnter}; break;
+    case SoundAnswer::SpeakerSlow: keys_ = {kKeyY, kKeyEnter, kKeyA, kKeyEnter}; break;
+    case SoundAnswer::SpeakerFast: keys_ = {kKeyY, kKeyEnter, kKeyB, kKeyEnter}; break;
   }
 }
 

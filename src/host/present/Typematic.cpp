@@ -23,8 +23,7 @@ std::optional<std::uint64_t> Typematic::nextRepeatUs() const {
   if (!repeating_) return std::nullopt;
   // Counted from the press, rounded to the nearest microsecond, so that
   // rounding does not add up over a long hold.
-  std::uint64_t sinceFirstUs =
-      (repeatsSent_ * kPeriodNumeratorUs + kPeriodDenominator / 2) / kPeriodDenominator;
+  std::uint64_t sinceFirstUs = (repeatsSent_ * kPeriodNumeratorUs + kPeriodDenominator / 2) / kPeriodDenominator;
   return pressUs_ + kDelayUs + sinceFirstUs;
 }
 

@@ -28,8 +28,8 @@ constexpr std::uint64_t kDotsPerFrame = 900 * 449;
 constexpr std::uint64_t kBlinkToggleFrames = 16;
 
 constexpr int kFontHeight = 16;
-constexpr int kTextWidth = kTextColumns * kTextCellWidth;   // 720
-constexpr int kTextHeight = kTextRows * kTextCellHeight;    // 400
+constexpr int kTextWidth = kTextColumns * kTextCellWidth;  // 720
+constexpr int kTextHeight = kTextRows * kTextCellHeight;   // 400
 
 // Line-graphics codes, whose 8th dot is repeated in the 9th column.
 constexpr std::uint8_t kFirstLineGraphicsCode = 0xC0;
@@ -42,12 +42,12 @@ constexpr std::uint8_t kCursorLineMask = 0x1F;
 // The mouse driver's default graphics pointer: 16x16, bit 15 leftmost, hot
 // spot (0, 0). A pixel becomes (screen bit ? old : 0) XOR (cursor bit ? 0Fh : 0).
 constexpr int kPointerSize = 16;
-constexpr std::array<std::uint16_t, kPointerSize> kPointerScreenMask = {
-    0x3FFF, 0x1FFF, 0x0FFF, 0x07FF, 0x03FF, 0x01FF, 0x00FF, 0x007F,
-    0x003F, 0x001F, 0x01FF, 0x00FF, 0x30FF, 0xF87F, 0xF87F, 0xFCFF};
-constexpr std::array<std::uint16_t, kPointerSize> kPointerCursorMask = {
-    0x0000, 0x4000, 0x6000, 0x7000, 0x7800, 0x7C00, 0x7E00, 0x7F00,
-    0x7F80, 0x7C00, 0x6C00, 0x4600, 0x0600, 0x0300, 0x0300, 0x0000};
+constexpr std::array<std::uint16_t, kPointerSize> kPointerScreenMask = {0x3FFF, 0x1FFF, 0x0FFF, 0x07FF, 0x03FF, 0x01FF,
+                                                                        0x00FF, 0x007F, 0x003F, 0x001F, 0x01FF, 0x00FF,
+                                                                        0x30FF, 0xF87F, 0xF87F, 0xFCFF};
+constexpr std::array<std::uint16_t, kPointerSize> kPointerCursorMask = {0x0000, 0x4000, 0x6000, 0x7000, 0x7800, 0x7C00,
+                                                                        0x7E00, 0x7F00, 0x7F80, 0x7C00, 0x6C00, 0x4600,
+                                                                        0x0600, 0x0300, 0x0300, 0x0000};
 constexpr std::uint8_t kPointerColour = 0x0F;
 
 // The driver's text pointer, applied to the (attribute << 8 | character) word
@@ -59,8 +59,8 @@ constexpr int kPointerUnitsPerTextCell = 8;
 
 std::uint32_t dacColour(const VgaState& vga, int index) {
   const std::uint8_t* rgb = &vga.dac[static_cast<std::size_t>(index) * 3];
-  return static_cast<std::uint32_t>(dacTo8Bit(rgb[0])) << 16 |
-         static_cast<std::uint32_t>(dacTo8Bit(rgb[1])) << 8 | dacTo8Bit(rgb[2]);
+  return static_cast<std::uint32_t>(dacTo8Bit(rgb[0])) << 16 | static_cast<std::uint32_t>(dacTo8Bit(rgb[1])) << 8 |
+         dacTo8Bit(rgb[2]);
 }
 
 // Sizes `out` for the mode; the rows to render are all of them when it was
@@ -126,19 +126,18 @@ bool cursorCoversLine(const VgaState& vga, int line) {
   return line >= start && line <= end;
 }
 
-void drawTextCell(const VgaState& vga, TextCell cell, int column, int row, BlinkPhase phase,
-                  bool withCursor, const std::array<std::uint32_t, 16>& colours, RgbImage& out) {
+void drawTextCell(const VgaState& vga, TextCell cell, int column, int row, BlinkPhase phase, bool withCursor,
+                  const std::array<std::uint32_t, 16>& colours, RgbImage& out) {
   const std::uint32_t foreground = colours[cell.attribute & 0x0F];
   const std::uint32_t background = colours[(cell.attribute >> 4) & 0x07];
   const bool blinking = (cell.attribute & 0x80) != 0;
   const std::uint32_t glyphColour = blinking && !phase.blinkOn ? background : foreground;
-  const bool lineGraphics =
-      cell.character >= kFirstLineGraphicsCode && cell.character <= kLastLineGraphicsCode;
+  const bool lineGraphics = cell.character >= kFirstLineGraphicsCode && cell.character <= kLastLineGraphicsCode;
   const std::uint8_t* glyph = &romFont8x16[static_cast<std::size_t>(cell.character) * kFontHeight];
 
   for (int line = 0; line < kTextCellHeight; ++line) {
-    std::uint32_t* pixel = &out.pixels[static_cast<std::size_t>(row * kTextCellHeight + line) * kTextWidth +
-                                       column * kTextCellWidth];
+    std::uint32_t* pixel =
+        &out.pixels[static_cast<std::size_t>(row * kTextCellHeight + line) * kTextWidth + column * kTextCellWidth];
     if (withCursor && cursorCoversLine(vga, line)) {
       for (int x = 0; x < kTextCellWidth; ++x) pixel[x] = foreground;
       continue;

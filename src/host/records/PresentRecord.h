@@ -20,8 +20,8 @@
 #include <string_view>
 #include <utility>
 
-#include "host/records/RecordFile.h"
 #include "host/VgaState.h"
+#include "host/records/RecordFile.h"
 
 namespace quill {
 
@@ -49,8 +49,7 @@ class PresentRecord {
   static PresentRecord fromEnvironment();
   PresentRecord() = default;
 
-  void presented(std::uint64_t timeUs, std::uint64_t clockUs, const VgaState& screen,
-                 std::string_view notice = {});
+  void presented(std::uint64_t timeUs, std::uint64_t clockUs, const VgaState& screen, std::string_view notice = {});
 
  private:
   explicit PresentRecord(RecordFile file) : file_(std::move(file)) {}

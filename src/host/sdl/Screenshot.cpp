@@ -2,6 +2,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
 #else
@@ -161,7 +162,8 @@ std::string screenshotName(unsigned long number) {
 // NNNN of quill-NNNN.png, or 0 for any other name.
 unsigned long screenshotNumber(std::string_view name) {
   if (!name.starts_with(kNamePrefix) || !name.ends_with(kNameExtension)) return 0;
-  const std::string_view digits = name.substr(kNamePrefix.size(), name.size() - kNamePrefix.size() - kNameExtension.size());
+  const std::string_view digits =
+      name.substr(kNamePrefix.size(), name.size() - kNamePrefix.size() - kNameExtension.size());
   if (digits.empty() || digits.size() > kMostNumberDigits ||
       !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return 0;
@@ -172,8 +174,8 @@ unsigned long screenshotNumber(std::string_view name) {
 unsigned long highestScreenshotNumber(const std::filesystem::path& folder) {
   unsigned long highest = 0;
   std::error_code error;
-  for (auto entry = std::filesystem::directory_iterator(folder, error); !error && entry != std::filesystem::directory_iterator();
-       entry.increment(error)) {
+  for (auto entry = std::filesystem::directory_iterator(folder, error);
+       !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
     highest = std::max(highest, screenshotNumber(entry->path().filename().string()));
   }
   return highest;
@@ -203,7 +205,8 @@ std::filesystem::path saveScreenshot(const std::filesystem::path& folder, const 
                                      std::uint64_t timeUs) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (!std::filesystem::is_directory(folder, error)) throw std::runtime_error("cannot make the folder " + folder.string());
+  if (!std::filesystem::is_directory(folder, error))
+    throw std::runtime_error("cannot make the folder " + folder.string());
   const unsigned long first = highestScreenshotNumber(folder) + 1;
   for (unsigned long number = first; number < first + kMostNamesTaken; ++number) {
     std::filesystem::path file = folder / screenshotName(number);

@@ -34,7 +34,6 @@ std::filesystem::path screenshotFolder();
 // Writes the screen as it shows at timeUs into the folder, made first when
 // missing; returns the file.
 // Throws std::runtime_error, its message for the user, when it cannot.
-std::filesystem::path saveScreenshot(const std::filesystem::path& folder, const VgaState& screen,
-                                     std::uint64_t timeUs);
+std::filesystem::path saveScreenshot(const std::filesystem::path& folder, const VgaState& screen, std::uint64_t timeUs);
 
 }  // namespace quill

@@ -49,8 +49,8 @@ bool soundDeviceToOpen() {
 void SdlAudioOutput::pull(void* output, std::uint8_t* stream, int byteCount) {
   auto& self = *static_cast<SdlAudioOutput*>(output);
   self.record_.callback();
-  const auto nowUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                           self.clockStart_);
+  const auto nowUs =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - self.clockStart_);
   auto* frames = reinterpret_cast<std::int16_t*>(stream);
   const auto frameCount = static_cast<std::size_t>(byteCount / kBytesPerFrame);
   self.ahead_.take(frames, frameCount, static_cast<std::uint64_t>(nowUs.count()));
@@ -64,8 +64,7 @@ void SdlAudioOutput::applyVolume(std::int16_t* stereo, std::size_t frames) const
   }
 }
 
-SdlAudioOutput::SdlAudioOutput(AudioSource& source, std::chrono::steady_clock::time_point clockStart,
-                               int volumePercent)
+SdlAudioOutput::SdlAudioOutput(AudioSource& source, std::chrono::steady_clock::time_point clockStart, int volumePercent)
     : source_(source), clockStart_(clockStart), ahead_(source, kBufferFrames), volumePercent_(volumePercent) {
   if (!soundDeviceToOpen()) {
     tellUser(kNoSoundLine, MessageKind::Notice);

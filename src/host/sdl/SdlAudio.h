@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/records/AudioRecord.h"
 #include "host/Host.h"
 #include "host/present/MixAhead.h"
+#include "host/records/AudioRecord.h"
 
 namespace quill {
 

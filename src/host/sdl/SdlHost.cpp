@@ -20,13 +20,13 @@
 #include <thread>
 #include <utility>
 
+#include "host/cli/UserMessage.h"
 #include "host/present/NoticeOverlay.h"
 #include "host/present/ScreenChanges.h"
 #include "host/sdl/Screenshot.h"
 #include "host/sdl/SdlAudio.h"
 #include "host/sdl/SdlKeyMap.h"
 #include "host/sdl/SdlWindow.h"
-#include "host/cli/UserMessage.h"
 
 namespace quill {
 namespace {
@@ -52,7 +52,8 @@ constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 // program's pass between.
 constexpr std::uint64_t kOffScreenPumpUs = 50'000;
 
-std::uint64_t microsecondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+std::uint64_t microsecondsBetween(std::chrono::steady_clock::time_point from,
+                                  std::chrono::steady_clock::time_point to) {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
 }
 
@@ -405,9 +406,7 @@ void SdlHost::sendPicture(const std::vector<PixelRect>& changed, const std::stri
   window_->show(noticePicture_, parts);
 }
 
-bool SdlHost::shownStateIsCurrent(BlinkPhase phase) const {
-  return showsSame(*screen_, phase, *shown_, shownPhase_);
-}
+bool SdlHost::shownStateIsCurrent(BlinkPhase phase) const { return showsSame(*screen_, phase, *shown_, shownPhase_); }
 
 void SdlHost::rememberShown(BlinkPhase phase) {
   quill::rememberShown(*screen_, *shown_);
@@ -462,9 +461,7 @@ void SdlHost::advanceClockTo(std::uint64_t timeUs) {
 
 void SdlHost::handleEvent(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT:
-      handleWindowClosed();
-      break;
+    case SDL_QUIT: handleWindowClosed(); break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         handleWindowClosed();
@@ -482,12 +479,8 @@ void SdlHost::handleEvent(const SDL_Event& event) {
       if (audio_ && !event.adevice.iscapture) audio_->deviceRemoved(event.adevice.which, nowUs());
       break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      handleKey(event);
-      break;
-    case SDL_MOUSEMOTION:
-      handleMouseAt(event.motion.x, event.motion.y);
-      break;
+    case SDL_KEYUP: handleKey(event); break;
+    case SDL_MOUSEMOTION: handleMouseAt(event.motion.x, event.motion.y); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       handleMouseAt(event.button.x, event.button.y);
@@ -500,25 +493,19 @@ void SdlHost::handleEvent(const SDL_Event& event) {
       ++inputEventsDelivered_;
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
 void SdlHost::noteWindowChange(std::uint8_t change) {
   switch (change) {
     case SDL_WINDOWEVENT_HIDDEN:
-    case SDL_WINDOWEVENT_MINIMIZED:
-      offScreen_ = true;
-      break;
+    case SDL_WINDOWEVENT_MINIMIZED: offScreen_ = true; break;
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
-    case SDL_WINDOWEVENT_EXPOSED:
-      offScreen_ = false;
-      break;
-    default:
-      break;
+    case SDL_WINDOWEVENT_EXPOSED: offScreen_ = false; break;
+    default: break;
   }
   redrawNeeded_ = true;  // exposed, resized, restored: show the picture again
 }
@@ -633,9 +620,7 @@ void SdlHost::handleWindowClosed() {
 
 bool SdlHost::endsLastScreen(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT:
-      window_->hide();
-      return true;
+    case SDL_QUIT: window_->hide(); return true;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         window_->hide();
@@ -660,8 +645,7 @@ bool SdlHost::endsLastScreen(const SDL_Event& event) {
         return false;
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -45,16 +45,16 @@
 #include <string>
 #include <vector>
 
-#include "host/present/DataFolder.h"
 #include "host/Host.h"
-#include "host/records/InputRecord.h"
-#include "host/records/PresentRecord.h"
+#include "host/present/DataFolder.h"
 #include "host/present/PollingRules.h"
 #include "host/present/ProgramClock.h"
 #include "host/present/SoundAnswer.h"
-#include "host/sdl/SdlWindow.h"
 #include "host/present/Typematic.h"
 #include "host/present/VgaRenderer.h"
+#include "host/records/InputRecord.h"
+#include "host/records/PresentRecord.h"
+#include "host/sdl/SdlWindow.h"
 
 union SDL_Event;
 
@@ -176,10 +176,10 @@ class SdlHost final : public Host {
   DataFolder files_;
   std::string title_;
   std::optional<std::uint64_t> titleBackUs_;  // while the title shows a notice
-  std::string notice_;        // the notice in the title, empty for none
-  std::string lastingNotice_;  // the one it goes back to (after the program's end)
-  bool noticeShown_ = false;   // the window's picture has a notice drawn over it
-  RgbImage noticePicture_;     // the picture shown with the notice over it
+  std::string notice_;                        // the notice in the title, empty for none
+  std::string lastingNotice_;                 // the one it goes back to (after the program's end)
+  bool noticeShown_ = false;                  // the window's picture has a notice drawn over it
+  RgbImage noticePicture_;                    // the picture shown with the notice over it
   std::unique_ptr<SdlWindow> window_;
   WindowEvents events_;
   std::uint64_t nextFullPumpUs_ = 0;

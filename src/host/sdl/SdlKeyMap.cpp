@@ -10,6 +10,7 @@ struct SdlKey {
   PcKey key;
 };
 
+// clang-format off
 constexpr std::array kSdlKeys{
     SdlKey{SDL_SCANCODE_ESCAPE, {0x01}},
     SdlKey{SDL_SCANCODE_1, {0x02}}, SdlKey{SDL_SCANCODE_2, {0x03}},
@@ -71,6 +72,7 @@ constexpr std::array kSdlKeys{
     SdlKey{SDL_SCANCODE_DOWN, {0x50, true}}, SdlKey{SDL_SCANCODE_PAGEDOWN, {0x51, true}},
     SdlKey{SDL_SCANCODE_INSERT, {0x52, true}}, SdlKey{SDL_SCANCODE_DELETE, {0x53, true}},
 };
+// clang-format on
 
 }  // namespace
 

@@ -79,9 +79,7 @@ std::optional<ChannelShifts> channelShifts(const SDL_Surface& surface) {
   return ChannelShifts{format.Rshift, format.Gshift, format.Bshift};
 }
 
-[[noreturn]] void throwSdlError(const std::string& what) {
-  throw std::runtime_error(what + ": " + SDL_GetError());
-}
+[[noreturn]] void throwSdlError(const std::string& what) { throw std::runtime_error(what + ": " + SDL_GetError()); }
 
 // Whether a window manager looks after the window (one that follows the
 // desktop conventions says so on the root window). Assumed elsewhere than X11.
@@ -98,8 +96,8 @@ bool windowManagerRuns(SDL_Window* window) {
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* value = nullptr;
-  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
-                                        &type, &format, &count, &after, &value);
+  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type,
+                                        &format, &count, &after, &value);
   if (value) XFree(value);
   return status == Success && count > 0;
 #else
@@ -274,9 +272,8 @@ void renderSharp(SDL_Renderer* renderer, SharpTextures& textures, const RgbImage
 
   SDL_Texture* shown = textures.picture;
   SDL_SetTextureScaleMode(textures.picture, SDL_ScaleModeNearest);
-  if ((info.flags & SDL_RENDERER_TARGETTEXTURE) &&
-      ensureTexture(renderer, textures.prescaled, SDL_TEXTUREACCESS_TARGET, picture.width * factorX,
-                    picture.height * factorY)) {
+  if ((info.flags & SDL_RENDERER_TARGETTEXTURE) && ensureTexture(renderer, textures.prescaled, SDL_TEXTUREACCESS_TARGET,
+                                                                 picture.width * factorX, picture.height * factorY)) {
     SDL_SetRenderTarget(renderer, textures.prescaled);
     SDL_RenderCopy(renderer, textures.picture, nullptr, nullptr);
     SDL_SetRenderTarget(renderer, nullptr);
@@ -290,8 +287,8 @@ void renderSharp(SDL_Renderer* renderer, SharpTextures& textures, const RgbImage
 }
 
 SdlWindow::SdlWindow(const std::string& title, int width, int height) {
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                             height, SDL_WINDOW_RESIZABLE);
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                             SDL_WINDOW_RESIZABLE);
   if (!window_) throwSdlError("cannot open the window");
   SDL_SetWindowMinimumSize(window_, kMinimumWindowWidth, kMinimumWindowHeight);
   // No vsync: a present must never hold up the program's timing. Nothing is
@@ -358,7 +355,8 @@ bool SdlWindow::showOnSurface(const RgbImage& picture, const std::vector<PixelRe
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
   if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   const int pitch = surface->pitch / 4;
-  auto* viewPixels = static_cast<std::uint32_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(view.y) * pitch + view.x;
+  auto* viewPixels =
+      static_cast<std::uint32_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(view.y) * pitch + view.x;
   for (const PixelRect& area : areas) scaler_.scale(picture, area, viewPixels, pitch, *shifts);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 
@@ -458,4 +456,3 @@ void SdlWindow::outputSize(int& width, int& height) const {
 }
 
 }  // namespace quill
-

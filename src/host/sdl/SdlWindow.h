@@ -127,7 +127,7 @@ class SdlWindow {
   int drawnSurfaceWidth_ = 0;
   int drawnSurfaceHeight_ = 0;
   bool fullScreen_ = false;
-  ViewRect windowedPlace_;  // the window's place before it covered the display
+  ViewRect windowedPlace_;                 // the window's place before it covered the display
   std::unique_ptr<SurfaceSender> sender_;  // X11 only
 };
 

@@ -77,10 +77,8 @@ struct PngLayout {
 
 // Writes an 8-bit-per-sample image whose rows are given. False with `error`
 // set when libpng fails.
-bool writeRows(std::FILE* file, const PngLayout& layout, std::vector<png_bytep>& rows,
-               std::string& error) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, raiseError,
-                                            ignoreWarning);
+bool writeRows(std::FILE* file, const PngLayout& layout, std::vector<png_bytep>& rows, std::string& error) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, raiseError, ignoreWarning);
   if (png == nullptr) {
     error = "out of memory";
     return false;
@@ -93,9 +91,8 @@ bool writeRows(std::FILE* file, const PngLayout& layout, std::vector<png_bytep>&
   }
   png_init_io(png, file);
   png_set_compression_level(png, kCompressionLevel);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width),
-               static_cast<png_uint_32>(layout.height), 8, layout.colourType,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), static_cast<png_uint_32>(layout.height), 8,
+               layout.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (layout.colourType == PNG_COLOR_TYPE_PALETTE) {
     png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
   }
@@ -107,8 +104,8 @@ bool writeRows(std::FILE* file, const PngLayout& layout, std::vector<png_bytep>&
 }
 
 // Writes and closes the file; the message of what went wrong, else empty.
-std::string writeAndClose(FileHandle handle, const std::filesystem::path& file,
-                          const PngLayout& layout, std::vector<png_bytep>& rows) {
+std::string writeAndClose(FileHandle handle, const std::filesystem::path& file, const PngLayout& layout,
+                          std::vector<png_bytep>& rows) {
   std::string error;
   if (!writeRows(handle.get(), layout, rows, error)) return file.string() + ": " + error;
   if (std::fclose(handle.release()) != 0) {
@@ -117,8 +114,8 @@ std::string writeAndClose(FileHandle handle, const std::filesystem::path& file,
   return {};
 }
 
-void writeFile(const std::filesystem::path& file, const PngLayout& layout,
-               std::vector<png_bytep>& rows, PngWrite mode) {
+void writeFile(const std::filesystem::path& file, const PngLayout& layout, std::vector<png_bytep>& rows,
+               PngWrite mode) {
   // "x": the file is created, never opened when it exists (O_EXCL).
   FileHandle handle = openFile(file, mode == PngWrite::NewFileOnly ? "wbx" : "wb");
   const std::string error = writeAndClose(std::move(handle), file, layout, rows);
@@ -132,10 +129,9 @@ void writeFile(const std::filesystem::path& file, const PngLayout& layout,
 
 // Reads the whole image into `picture`: palette files as indices and palette,
 // all others converted to 8-bit RGB.
-bool readRows(std::FILE* file, PngPicture& picture, std::vector<std::uint8_t>& samples,
-              std::vector<png_bytep>& rows, std::string& error) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, raiseError,
-                                           ignoreWarning);
+bool readRows(std::FILE* file, PngPicture& picture, std::vector<std::uint8_t>& samples, std::vector<png_bytep>& rows,
+              std::string& error) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, raiseError, ignoreWarning);
   if (png == nullptr) {
     error = "out of memory";
     return false;
@@ -158,8 +154,7 @@ bool readRows(std::FILE* file, PngPicture& picture, std::vector<std::uint8_t>& s
     png_get_PLTE(png, info, &colours, &colourCount);
     picture.indexedImage.palette.resize(static_cast<std::size_t>(colourCount));
     for (int i = 0; i < colourCount; ++i) {
-      picture.indexedImage.palette[static_cast<std::size_t>(i)] = {colours[i].red, colours[i].green,
-                                                                   colours[i].blue};
+      picture.indexedImage.palette[static_cast<std::size_t>(i)] = {colours[i].red, colours[i].green, colours[i].blue};
     }
   } else {
     png_set_expand(png);

@@ -46,10 +46,8 @@ struct PngFileExists : PngError {
 };
 
 // Throw PngError when the file cannot be written or read.
-void writeIndexedPng(const std::filesystem::path& file, const IndexedImage& image,
-                     PngWrite mode = PngWrite::Replace);
-void writeRgbPng(const std::filesystem::path& file, const RgbImage& image,
-                 PngWrite mode = PngWrite::Replace);
+void writeIndexedPng(const std::filesystem::path& file, const IndexedImage& image, PngWrite mode = PngWrite::Replace);
+void writeRgbPng(const std::filesystem::path& file, const RgbImage& image, PngWrite mode = PngWrite::Replace);
 PngPicture readPng(const std::filesystem::path& file);
 
 }  // namespace quill

@@ -16,8 +16,7 @@ void writeTextFile(const std::filesystem::path& file, const std::string& text) {
   if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
-std::filesystem::path snapFile(const std::filesystem::path& folder, std::string_view name,
-                               std::string_view extension) {
+std::filesystem::path snapFile(const std::filesystem::path& folder, std::string_view name, std::string_view extension) {
   return folder / (std::string(name) + std::string(extension));
 }
 
@@ -54,17 +53,15 @@ IndexedImage graphicsScreenImage(const VgaState& screen) {
   IndexedImage image;
   image.width = kGraphicsWidth;
   image.height = kGraphicsHeight;
-  image.indices.assign(screen.graphicsMemory.begin(),
-                       screen.graphicsMemory.begin() + kGraphicsWidth * kGraphicsHeight);
+  image.indices.assign(screen.graphicsMemory.begin(), screen.graphicsMemory.begin() + kGraphicsWidth * kGraphicsHeight);
   for (std::size_t i = 0; i < 256; ++i) {
-    image.palette.push_back({dacTo8Bit(screen.dac[3 * i]), dacTo8Bit(screen.dac[3 * i + 1]),
-                             dacTo8Bit(screen.dac[3 * i + 2])});
+    image.palette.push_back(
+        {dacTo8Bit(screen.dac[3 * i]), dacTo8Bit(screen.dac[3 * i + 1]), dacTo8Bit(screen.dac[3 * i + 2])});
   }
   return image;
 }
 
-void writeScreenPng(const std::filesystem::path& file, const VgaState& screen, std::uint64_t timeUs,
-                    PngWrite mode) {
+void writeScreenPng(const std::filesystem::path& file, const VgaState& screen, std::uint64_t timeUs, PngWrite mode) {
   if (screen.mode == kModeGraphics) {
     writeIndexedPng(file, graphicsScreenImage(screen), mode);
     return;
@@ -74,8 +71,8 @@ void writeScreenPng(const std::filesystem::path& file, const VgaState& screen, s
   writeRgbPng(file, picture, mode);
 }
 
-void writeSnapshot(const std::filesystem::path& folder, std::string_view name,
-                   const VgaState& screen, std::uint64_t timeUs) {
+void writeSnapshot(const std::filesystem::path& folder, std::string_view name, const VgaState& screen,
+                   std::uint64_t timeUs) {
   writeScreenPng(snapFile(folder, name, ".png"), screen, timeUs);
   if (screen.mode == kModeGraphics) return;
   writeTextFile(snapFile(folder, name, ".txt"), textScreenCharacters(screen));

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/snapshot/Png.h"
 #include "host/VgaState.h"
+#include "host/snapshot/Png.h"
 
 namespace quill {
 
@@ -33,7 +33,7 @@ void writeScreenPng(const std::filesystem::path& file, const VgaState& screen, s
 
 // Writes the snap files of the screen as it shows at timeUs (which sets the
 // blink phase) into `folder`. Throws on a file that cannot be written.
-void writeSnapshot(const std::filesystem::path& folder, std::string_view name,
-                   const VgaState& screen, std::uint64_t timeUs);
+void writeSnapshot(const std::filesystem::path& folder, std::string_view name, const VgaState& screen,
+                   std::uint64_t timeUs);
 
 }  // namespace quill

@@ -11,6 +11,7 @@ struct NamedKey {
   PcKey key;
 };
 
+// clang-format off
 constexpr std::array kNamedKeys{
     NamedKey{"a", {0x1E}}, NamedKey{"b", {0x30}}, NamedKey{"c", {0x2E}},
     NamedKey{"d", {0x20}}, NamedKey{"e", {0x12}}, NamedKey{"f", {0x21}},
@@ -45,6 +46,7 @@ constexpr std::array kNamedKeys{
     NamedKey{"scrolllock", {0x46}},
     NamedKey{"shift", {0x2A}}, NamedKey{"ctrl", {0x1D}}, NamedKey{"alt", {0x38}},
 };
+// clang-format on
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -59,8 +61,7 @@ bool equalsIgnoringCase(std::string_view text, std::string_view lowerName) {
 
 // Removes `lowerPrefix` from the front of `text` when it is there.
 bool takePrefix(std::string_view& text, std::string_view lowerPrefix) {
-  if (text.size() < lowerPrefix.size() ||
-      !equalsIgnoringCase(text.substr(0, lowerPrefix.size()), lowerPrefix)) {
+  if (text.size() < lowerPrefix.size() || !equalsIgnoringCase(text.substr(0, lowerPrefix.size()), lowerPrefix)) {
     return false;
   }
   text.remove_prefix(lowerPrefix.size());

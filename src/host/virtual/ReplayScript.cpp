@@ -16,15 +16,12 @@ bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7
 std::optional<std::uint64_t> parseThousandths(std::string_view text) {
   const std::size_t point = text.find('.');
   const std::string_view whole = text.substr(0, point);
-  const std::string_view fraction =
-      point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-  if (whole.empty() || whole.size() > kMaxWholeDigits ||
-      !std::all_of(whole.begin(), whole.end(), isDigit)) {
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+  if (whole.empty() || whole.size() > kMaxWholeDigits || !std::all_of(whole.begin(), whole.end(), isDigit)) {
     return std::nullopt;
   }
   if (point != std::string_view::npos &&
-      (fraction.empty() || fraction.size() > 3 ||
-       !std::all_of(fraction.begin(), fraction.end(), isDigit))) {
+      (fraction.empty() || fraction.size() > 3 || !std::all_of(fraction.begin(), fraction.end(), isDigit))) {
     return std::nullopt;
   }
   std::uint64_t value = 0;
@@ -48,7 +45,6 @@ std::vector<std::string_view> splitWords(std::string_view line) {
   }
   return words;
 }
-
 
 std::string formatMs(std::uint64_t timeUs) {
   std::string text = std::to_string(timeUs / 1000);
@@ -92,8 +88,8 @@ class ScriptParser {
     return *timeUs;
   }
 
-  void expectArguments(std::string_view name, const std::vector<std::string_view>& arguments,
-                       std::size_t count, std::string_view what) const {
+  void expectArguments(std::string_view name, const std::vector<std::string_view>& arguments, std::size_t count,
+                       std::string_view what) const {
     if (arguments.size() != count) fail(std::string(name) + " takes " + std::string(what));
   }
 
@@ -105,8 +101,7 @@ class ScriptParser {
 
   bool isHeld(PcKey key) const { return std::find(held_.begin(), held_.end(), key) != held_.end(); }
 
-  void parseCommand(std::string_view name, const std::vector<std::string_view>& arguments,
-                    ScriptCommand& command) {
+  void parseCommand(std::string_view name, const std::vector<std::string_view>& arguments, ScriptCommand& command) {
     using Kind = ScriptCommand::Kind;
     if (name == "key") {
       expectArguments(name, arguments, 1, "one key name");
@@ -162,8 +157,7 @@ class ScriptParser {
 
   // x is a pixel of the 320-wide screen, possibly with .5 for the driver's odd
   // units; y a pixel row.
-  void parseMousePosition(std::string_view xWord, std::string_view yWord,
-                          ScriptCommand& command) const {
+  void parseMousePosition(std::string_view xWord, std::string_view yWord, ScriptCommand& command) const {
     const std::optional<std::uint64_t> x = parseThousandths(xWord);
     const std::optional<std::uint64_t> y = parseThousandths(yWord);
     const bool xGood = x && (*x * 2) % 1000 == 0 && *x * 2 / 1000 < 640;
@@ -185,13 +179,9 @@ class ScriptParser {
 
 }  // namespace
 
-std::uint64_t ReplayScript::lastTimeUs() const {
-  return commands.empty() ? 0 : commands.back().timeUs;
-}
+std::uint64_t ReplayScript::lastTimeUs() const { return commands.empty() ? 0 : commands.back().timeUs; }
 
-std::optional<std::uint64_t> parseMillisecondsAsUs(std::string_view text) {
-  return parseThousandths(text);
-}
+std::optional<std::uint64_t> parseMillisecondsAsUs(std::string_view text) { return parseThousandths(text); }
 
 bool isValidSnapName(std::string_view name) {
   if (name.empty() || name.size() > kMaxSnapNameBytes || name == "." || name.find("..") != std::string_view::npos) {

@@ -31,10 +31,10 @@ struct ScriptCommand {
   Kind kind = Kind::Key;
   std::uint64_t timeUs = 0;
   int lineNumber = 0;
-  ScriptKey key{};        // Key, KeyDown, KeyUp (KeyDown and KeyUp carry no modifiers)
-  int mouseX = 0;         // Mouse, in the mouse driver's units: 0..639
-  int mouseY = 0;         //   and 0..199
-  std::string snapName;   // Snap
+  ScriptKey key{};       // Key, KeyDown, KeyUp (KeyDown and KeyUp carry no modifiers)
+  int mouseX = 0;        // Mouse, in the mouse driver's units: 0..639
+  int mouseY = 0;        //   and 0..199
+  std::string snapName;  // Snap
 };
 
 struct ReplayScript {
@@ -45,8 +45,7 @@ struct ReplayScript {
 
 // A line the parser refuses, with its number (from 1) and what is wrong.
 struct ScriptError : std::runtime_error {
-  ScriptError(int line, const std::string& message)
-      : std::runtime_error(message), lineNumber(line) {}
+  ScriptError(int line, const std::string& message) : std::runtime_error(message), lineNumber(line) {}
   int lineNumber;
 };
 

@@ -18,8 +18,7 @@ std::uint64_t audioFrameAt(std::uint64_t timeUs) {
 
 }  // namespace
 
-VirtualHost::VirtualHost(ReplayScript script, HostFiles& files, SnapTaker takeSnap,
-                         Settings settings)
+VirtualHost::VirtualHost(ReplayScript script, HostFiles& files, SnapTaker takeSnap, Settings settings)
     : script_(std::move(script)),
       files_(files),
       takeSnap_(std::move(takeSnap)),
@@ -109,8 +108,8 @@ std::optional<std::uint64_t> VirtualHost::nextEventUs() const {
 
 bool VirtualHost::deliverNextEvent() {
   const std::optional<std::uint64_t> repeatUs = typematic_.nextRepeatUs();
-  const bool commandFirst = nextCommand_ < script_.commands.size() &&
-                            (!repeatUs || script_.commands[nextCommand_].timeUs <= *repeatUs);
+  const bool commandFirst =
+      nextCommand_ < script_.commands.size() && (!repeatUs || script_.commands[nextCommand_].timeUs <= *repeatUs);
   if (!commandFirst) {
     input().keyboardEvent(typematic_.repeatingKey(), true);
     typematic_.repeatDelivered();
@@ -124,33 +123,17 @@ bool VirtualHost::deliverNextEvent() {
 void VirtualHost::deliverCommand(const ScriptCommand& command) {
   using Kind = ScriptCommand::Kind;
   switch (command.kind) {
-    case Kind::Key:
-      typeKey(command.key);
-      break;
-    case Kind::KeyDown:
-      pressKey(command.key.key);
-      break;
-    case Kind::KeyUp:
-      releaseKey(command.key.key);
-      break;
-    case Kind::Mouse:
-      input().mouseMoved(command.mouseX, command.mouseY);
-      break;
-    case Kind::ButtonDown:
-      input().mouseButtons(1);
-      break;
-    case Kind::ButtonUp:
-      input().mouseButtons(0);
-      break;
+    case Kind::Key: typeKey(command.key); break;
+    case Kind::KeyDown: pressKey(command.key.key); break;
+    case Kind::KeyUp: releaseKey(command.key.key); break;
+    case Kind::Mouse: input().mouseMoved(command.mouseX, command.mouseY); break;
+    case Kind::ButtonDown: input().mouseButtons(1); break;
+    case Kind::ButtonUp: input().mouseButtons(0); break;
     case Kind::Snap:
       if (screen_ != nullptr) takeSnap_(command.snapName, *screen_, nowUs_);
       break;
-    case Kind::Break:
-      typeKey(ScriptKey{kKeyPause, false, true, false});
-      break;
-    case Kind::Close:
-      input().closeRequested();
-      break;
+    case Kind::Break: typeKey(ScriptKey{kKeyPause, false, true, false}); break;
+    case Kind::Close: input().closeRequested(); break;
   }
 }
 
@@ -158,8 +141,7 @@ void VirtualHost::deliverCommand(const ScriptCommand& command) {
 // in the reverse order.
 void VirtualHost::typeKey(const ScriptKey& key) {
   std::vector<PcKey> modifiersPressed;
-  const std::pair<bool, PcKey> modifiers[] = {
-      {key.shift, kKeyLeftShift}, {key.ctrl, kKeyCtrl}, {key.alt, kKeyAlt}};
+  const std::pair<bool, PcKey> modifiers[] = {{key.shift, kKeyLeftShift}, {key.ctrl, kKeyCtrl}, {key.alt, kKeyAlt}};
   for (const auto& [wanted, modifier] : modifiers) {
     if (wanted && !isHeld(modifier)) {
       pressKey(modifier);
@@ -186,9 +168,7 @@ void VirtualHost::releaseKey(PcKey key) {
   if (it != held_.end()) held_.erase(it);
 }
 
-bool VirtualHost::isHeld(PcKey key) const {
-  return std::find(held_.begin(), held_.end(), key) != held_.end();
-}
+bool VirtualHost::isHeld(PcKey key) const { return std::find(held_.begin(), held_.end(), key) != held_.end(); }
 
 void VirtualHost::setClock(std::uint64_t timeUs) {
   nowUs_ = timeUs;

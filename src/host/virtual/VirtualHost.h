@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "host/Host.h"
-#include "host/virtual/ReplayScript.h"
 #include "host/present/SoundAnswer.h"
 #include "host/present/Typematic.h"
+#include "host/virtual/ReplayScript.h"
 
 namespace quill {
 
@@ -30,8 +30,7 @@ class VirtualHost final : public Host {
   static constexpr int kTimeLimitStatus = 124;
 
   // Takes a snap: the screen as it is at timeUs.
-  using SnapTaker =
-      std::function<void(const std::string& name, const VgaState& screen, std::uint64_t timeUs)>;
+  using SnapTaker = std::function<void(const std::string& name, const VgaState& screen, std::uint64_t timeUs)>;
 
   // Takes the audio as it is played: interleaved stereo frames, from time 0 on.
   using AudioRecorder = std::function<void(const std::int16_t* stereo, std::size_t frames)>;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <limits>
-#include <system_error>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace quill {
 namespace {

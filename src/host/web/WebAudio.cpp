@@ -14,9 +14,7 @@ EM_JS(void, pageSoundPlay, (const std::int16_t* frames, int count),
       { Module.quillPage.soundPlay(HEAP16.subarray(frames >> 1, (frames >> 1) + count * 2)); });
 EM_JS(void, pageSoundStop, (), { Module.quillPage.soundStop(); });
 
-std::uint64_t framesDueAt(std::uint64_t nowUs) {
-  return nowUs * static_cast<std::uint64_t>(kAudioRateHz) / 1'000'000;
-}
+std::uint64_t framesDueAt(std::uint64_t nowUs) { return nowUs * static_cast<std::uint64_t>(kAudioRateHz) / 1'000'000; }
 
 }  // namespace
 

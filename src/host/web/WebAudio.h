@@ -47,7 +47,7 @@ class WebAudioOutput {
   AudioSource& source_;
   std::uint64_t framesPulled_ = 0;
   bool pageSoundRuns_ = false;
-  std::uint64_t pulledAtStart_ = 0;  // frames pulled when the page's sound started
+  std::uint64_t pulledAtStart_ = 0;   // frames pulled when the page's sound started
   std::vector<std::int16_t> blocks_;  // kPostBlocks blocks, the first blocksHeld_ rendered
   int blocksHeld_ = 0;
 };

@@ -32,7 +32,6 @@ EM_JS(void, pageShowPixels, (const std::uint32_t* pixels, int width, int height,
 EM_JS(void, pageToggleFullScreen, (), { Module.quillPage.toggleFullScreen(); });
 EM_JS(void, pageProgramEnded, (int status), { Module.quillPage.programEnded(status); });
 
-
 }  // namespace
 
 WebHost::WebHost(std::filesystem::path dataFolder, std::optional<SoundAnswer> answer)
@@ -271,12 +270,8 @@ void WebHost::deliver(const PageEvent& event) {
       deliverKey(event.key, event.down);
       return;
     }
-    case PageEvent::Kind::Mouse:
-      input_->mouseMoved(event.x, event.y);
-      break;
-    case PageEvent::Kind::Buttons:
-      input_->mouseButtons(event.buttons);
-      break;
+    case PageEvent::Kind::Mouse: input_->mouseMoved(event.x, event.y); break;
+    case PageEvent::Kind::Buttons: input_->mouseButtons(event.buttons); break;
     case PageEvent::Kind::Break:
       // Ctrl held around Pause, as the keyboard sends Ctrl-Break.
       for (const auto& [key, down] : {std::pair{kKeyCtrl, true}, std::pair{kKeyPause, true},

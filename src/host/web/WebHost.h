@@ -26,9 +26,9 @@
 #include <memory>
 #include <vector>
 
+#include "host/Host.h"
 #include "host/present/DataFolder.h"
 #include "host/present/PollingRules.h"
-#include "host/Host.h"
 #include "host/present/SharpScaler.h"
 #include "host/present/SoundAnswer.h"
 #include "host/present/Typematic.h"

@@ -10,6 +10,7 @@ struct CodeKey {
   PcKey key;
 };
 
+// clang-format off
 constexpr std::array kCodeKeys{
     CodeKey{"Escape", {0x01}},
     CodeKey{"Digit1", {0x02}}, CodeKey{"Digit2", {0x03}}, CodeKey{"Digit3", {0x04}},
@@ -53,6 +54,7 @@ constexpr std::array kCodeKeys{
     CodeKey{"End", {0x4F, true}}, CodeKey{"ArrowDown", {0x50, true}}, CodeKey{"PageDown", {0x51, true}},
     CodeKey{"Insert", {0x52, true}}, CodeKey{"Delete", {0x53, true}},
 };
+// clang-format on
 
 }  // namespace
 

@@ -90,8 +90,8 @@ void drawMeterWindow(Canvas& canvas, int centre, int channel) {
   }
   const std::string number = std::to_string(channel);
   drawShadowedText(
-      canvas, left - 3 - textWidth(number, 1), kMeterTop + 2, number, 1,
-      [](int, int) { return kChannelNumber; }, kBlue.first);
+      canvas, left - 3 - textWidth(number, 1), kMeterTop + 2, number, 1, [](int, int) { return kChannelNumber; },
+      kBlue.first);
 }
 
 // ---- the issue's name right of the meters, the key that leaves on the left ----------------
@@ -115,9 +115,8 @@ void drawLabel(Canvas& canvas, const Label& label, const std::function<int(int, 
 }
 
 void drawLabels(Canvas& canvas) {
-  drawLabel(canvas, kIssueName, [](int dx, int dy) {
-    return ditheredShade(kGold, 1.0 - 0.6 * dy / (kGlyphHeight - 1.0), dx, dy);
-  });
+  drawLabel(canvas, kIssueName,
+            [](int dx, int dy) { return ditheredShade(kGold, 1.0 - 0.6 * dy / (kGlyphHeight - 1.0), dx, dy); });
   drawLabel(canvas, kIssueNumber, [](int, int) { return kIssueNumberColour; });
   for (const Label& label : kKeyHint) {
     drawLabel(canvas, label, [](int, int) { return kKeyHintColour; });
@@ -130,66 +129,38 @@ void drawLabels(Canvas& canvas) {
 // ':' the inkwell's shadow, dark and face greys in a checkerboard. The plate is lit from the
 // upper left: white along its top and left edges, dark along the foot and right.
 constexpr std::string_view kPlate[kPlateSize] = {
-    "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
-    "W....................................###.......#",
-    "W..................................##WWW#......#",
-    "W................................##WW#W#.......#",
-    "W..............................##WW.#WW#.......#",
-    "W............................##WWWW#WW#........#",
-    "W..........................##WWW.W#WWW#........#",
-    "W........................##W#.WW.#..W#.........#",
-    "W.......................#WWW#.WW#WWW#..........#",
-    "W.....................##WW.WW.W#WWWW#..........#",
-    "W....................#WWWW.WW.#...W#...........#",
-    "W...................##WWWW.WW#WWWW#............#",
-    "W..................#W#WWWW.W#WWW##.............#",
-    "W.................#WW#W.WW.#..WW#..............#",
-    "W................#WWWWW.WW#WWW##...............#",
-    "W................#WWWWW.W#WWW#.................#",
-    "W................#WWWWW.#.WW#..................#",
-    "W................#WWWWW#WW##...................#",
-    "W.................#WWW#WW#.....................#",
-    "W.................#WW#W##......................#",
-    "W..................##.#........................#",
-    "W..................#...........................#",
-    "W..........###########.........................#",
-    "W.........#WWW#####WWW#........................#",
-    "W.........#...........#........................#",
-    "W.........#############........................#",
-    "W...........#.#######..........................#",
-    "W...........#.#######..........................#",
-    "W...........#########..........................#",
-    "W..........###########.........................#",
-    "W........###############.......................#",
-    "W......##W################.....................#",
-    "W.....##W##################....................#",
-    "W....##W####################...................#",
-    "W...###W#W###################..................#",
-    "W...###W###################.#..#############...#",
-    "W...###W###################.#..#WWWWWWWWWWW#...#",
-    "W...###W###################.#..#WWWWWWWWWWW#...#",
-    "W...###W###################.#..#W....W....W#...#",
-    "W...#######################.#.#WWWWWWWWWWWWW#..#",
-    "W...#######################.#.#W...W.......W#..#",
-    "W....#####################.#..#WWWWWWWWWWWWW#..#",
-    "W.....#####################::#WW......W..W..W#.#",
-    "W.......#################::::#WWWWWWWWWWWWWWW#.#",
-    "W.......................:::::#WWWWWWWWWWWWWWW#.#",
-    "W.......................:::::#################.#",
-    "W..............................................#",
-    "################################################",
+    "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", "W....................................###.......#",
+    "W..................................##WWW#......#", "W................................##WW#W#.......#",
+    "W..............................##WW.#WW#.......#", "W............................##WWWW#WW#........#",
+    "W..........................##WWW.W#WWW#........#", "W........................##W#.WW.#..W#.........#",
+    "W.......................#WWW#.WW#WWW#..........#", "W.....................##WW.WW.W#WWWW#..........#",
+    "W....................#WWWW.WW.#...W#...........#", "W...................##WWWW.WW#WWWW#............#",
+    "W..................#W#WWWW.W#WWW##.............#", "W.................#WW#W.WW.#..WW#..............#",
+    "W................#WWWWW.WW#WWW##...............#", "W................#WWWWW.W#WWW#.................#",
+    "W................#WWWWW.#.WW#..................#", "W................#WWWWW#WW##...................#",
+    "W.................#WWW#WW#.....................#", "W.................#WW#W##......................#",
+    "W..................##.#........................#", "W..................#...........................#",
+    "W..........###########.........................#", "W.........#WWW#####WWW#........................#",
+    "W.........#...........#........................#", "W.........#############........................#",
+    "W...........#.#######..........................#", "W...........#.#######..........................#",
+    "W...........#########..........................#", "W..........###########.........................#",
+    "W........###############.......................#", "W......##W################.....................#",
+    "W.....##W##################....................#", "W....##W####################...................#",
+    "W...###W#W###################..................#", "W...###W###################.#..#############...#",
+    "W...###W###################.#..#WWWWWWWWWWW#...#", "W...###W###################.#..#WWWWWWWWWWW#...#",
+    "W...###W###################.#..#W....W....W#...#", "W...#######################.#.#WWWWWWWWWWWWW#..#",
+    "W...#######################.#.#W...W.......W#..#", "W....#####################.#..#WWWWWWWWWWWWW#..#",
+    "W.....#####################::#WW......W..W..W#.#", "W.......#################::::#WWWWWWWWWWWWWWW#.#",
+    "W.......................:::::#WWWWWWWWWWWWWWW#.#", "W.......................:::::#################.#",
+    "W..............................................#", "################################################",
 };
 
 int plateColour(char dot, int x, int y) {
   switch (dot) {
-    case 'W':
-      return kTextWhite;
-    case '#':
-      return kTextDarkGrey;
-    case ':':
-      return (x + y) % 2 == 0 ? kTextGrey : kTextDarkGrey;
-    default:
-      return kTextGrey;
+    case 'W': return kTextWhite;
+    case '#': return kTextDarkGrey;
+    case ':': return (x + y) % 2 == 0 ? kTextGrey : kTextDarkGrey;
+    default: return kTextGrey;
   }
 }
 
@@ -208,8 +179,7 @@ void drawPlate(Canvas& canvas) {
 constexpr int kSheetLeft = 310;
 constexpr int kSheetTop = 170;
 constexpr std::string_view kSheet[] = {
-    "#####  ", "#WWW## ", "#W-W#W#", "#WWW###", "#W---W#",
-    "#WWWWW#", "#W--WW#", "#WWWWW#", "#######",
+    "#####  ", "#WWW## ", "#W-W#W#", "#WWW###", "#W---W#", "#WWWWW#", "#W--WW#", "#WWWWW#", "#######",
 };
 constexpr int kSheetEdge = kSteel.first + 9;
 constexpr int kSheetPaper = kSteel.last();
@@ -217,14 +187,10 @@ constexpr int kSheetWriting = kSteel.first + 6;
 
 int sheetColour(char dot) {
   switch (dot) {
-    case '#':
-      return kSheetEdge;
-    case 'W':
-      return kSheetPaper;
-    case '-':
-      return kSheetWriting;
-    default:
-      return kBlack;
+    case '#': return kSheetEdge;
+    case 'W': return kSheetPaper;
+    case '-': return kSheetWriting;
+    default: return kBlack;
   }
 }
 

@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
   using namespace quill::pictureart;
-  return runPictureGenerator({"quill_article_art", drawArticleBackground,
-                              quill::tools::articleBackgroundRegions, /*previewScale=*/4},
-                             argc, argv);
+  return runPictureGenerator(
+      {"quill_article_art", drawArticleBackground, quill::tools::articleBackgroundRegions, /*previewScale=*/4}, argc,
+      argv);
 }

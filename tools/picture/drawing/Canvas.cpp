@@ -22,9 +22,7 @@ void Canvas::set(int x, int y, int colour) {
 }
 
 int Canvas::at(int x, int y) const {
-  return inside(x, y)
-             ? pixels_[static_cast<std::size_t>(y) * kCanvasWidth + static_cast<std::size_t>(x)]
-             : 0;
+  return inside(x, y) ? pixels_[static_cast<std::size_t>(y) * kCanvasWidth + static_cast<std::size_t>(x)] : 0;
 }
 
 void Canvas::fillRect(int left, int top, int right, int bottom, int colour) {
@@ -54,8 +52,7 @@ int ditheredShade(const Ramp& ramp, double t, int x, int y) {
   return ramp.first + std::clamp(step, 0, ramp.count - 1);
 }
 
-void drawButtonBox(Canvas& canvas, int left, int top, int right, int bottom,
-                   const ButtonStyle& style) {
+void drawButtonBox(Canvas& canvas, int left, int top, int right, int bottom, const ButtonStyle& style) {
   const double faceRows = bottom - top - 4;
   for (int y = top + 2; y <= bottom - 2; ++y) {
     const double t = style.faceTop + (style.faceBottom - style.faceTop) * (y - top - 2) / faceRows;

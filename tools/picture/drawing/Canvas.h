@@ -46,8 +46,7 @@ struct ButtonStyle {
   double faceTop, faceBottom;
   int light, soft, shade, dark;  // the bevel, from its lit outer edge to its dark one
 };
-void drawButtonBox(Canvas& canvas, int left, int top, int right, int bottom,
-                   const ButtonStyle& style);
+void drawButtonBox(Canvas& canvas, int left, int top, int right, int bottom, const ButtonStyle& style);
 
 // Text in the pixel font with a one-pixel drop shadow to the lower right; `fill` gives the
 // colour of each of its dots from their place (dx, dy) in the text.

@@ -22,13 +22,11 @@ struct Options {
 
 Options parseOptions(std::string_view toolName, int argc, char** argv) {
   Options options;
-  readOptionValues(argc, argv,
-                   {{"--palette", &options.palettePath},
-                    {"--out", &options.outPath},
-                    {"--preview", &options.previewPath}});
+  readOptionValues(
+      argc, argv,
+      {{"--palette", &options.palettePath}, {"--out", &options.outPath}, {"--preview", &options.previewPath}});
   if (options.palettePath.empty() || options.outPath.empty()) {
-    throw std::runtime_error("usage: " + std::string(toolName) +
-                             " --palette FILE --out FILE [--preview FILE]");
+    throw std::runtime_error("usage: " + std::string(toolName) + " --palette FILE --out FILE [--preview FILE]");
   }
   return options;
 }
@@ -40,35 +38,30 @@ IndexedPicture fourByThreePreview(const IndexedPicture& picture, int scale) {
   for (int y = 0; y < out.height; ++y) {
     const int row = y * picture.height / out.height;
     for (int x = 0; x < out.width; ++x) {
-      out.indices.push_back(
-          picture.indices[static_cast<std::size_t>(row) * static_cast<std::size_t>(picture.width) +
-                          static_cast<std::size_t>(x / scale)]);
+      out.indices.push_back(picture.indices[static_cast<std::size_t>(row) * static_cast<std::size_t>(picture.width) +
+                                            static_cast<std::size_t>(x / scale)]);
     }
   }
   return out;
 }
 
 int run(const PictureGenerator& generator, const Options& options) {
-  const std::optional<PaletteTable> palette =
-      parseSourceFile(options.palettePath, parsePaletteTable);
+  const std::optional<PaletteTable> palette = parseSourceFile(options.palettePath, parsePaletteTable);
   if (!palette) {
     return 1;
   }
   const Canvas canvas = generator.draw();
-  const std::vector<RegionProblem> problems =
-      checkPictureRegions(canvas.pixels(), generator.regions());
+  const std::vector<RegionProblem> problems = checkPictureRegions(canvas.pixels(), generator.regions());
   for (const RegionProblem& problem : problems) {
     std::cerr << generator.toolName << ": " << problem.message << '\n';
   }
   if (!problems.empty()) {
     return 1;
   }
-  const IndexedPicture picture{kPictureWidth, kPictureHeight, canvas.pixels(),
-                               pngPaletteOf(*palette)};
+  const IndexedPicture picture{kPictureWidth, kPictureHeight, canvas.pixels(), pngPaletteOf(*palette)};
   writeFileIfChanged(options.outPath, encodeIndexedPng(picture));
   if (!options.previewPath.empty()) {
-    writeFileIfChanged(options.previewPath,
-                       encodeIndexedPng(fourByThreePreview(picture, generator.previewScale)));
+    writeFileIfChanged(options.previewPath, encodeIndexedPng(fourByThreePreview(picture, generator.previewScale)));
   }
   return 0;
 }

@@ -36,7 +36,8 @@ Square parseSquare(const std::string& text) {
 }
 
 IndexedPicture iconFrom(const IndexedPicture& picture, const Square& square, int scale) {
-  if (square.x < 0 || square.y < 0 || square.x + square.size > picture.width || square.y + square.size > picture.height) {
+  if (square.x < 0 || square.y < 0 || square.x + square.size > picture.width ||
+      square.y + square.size > picture.height) {
     throw std::runtime_error("the square lies outside the picture");
   }
   IndexedPicture icon;
@@ -58,7 +59,8 @@ IndexedPicture iconFrom(const IndexedPicture& picture, const Square& square, int
 int main(int argc, char** argv) {
   try {
     std::string pngPath, crop, scaleText = "1", outPath;
-    readOptionValues(argc, argv, {{"--png", &pngPath}, {"--crop", &crop}, {"--scale", &scaleText}, {"--out", &outPath}});
+    readOptionValues(argc, argv,
+                     {{"--png", &pngPath}, {"--crop", &crop}, {"--scale", &scaleText}, {"--out", &outPath}});
     if (pngPath.empty() || crop.empty() || outPath.empty()) {
       throw std::runtime_error("usage: quill_icon --png PICTURE.png --crop X,Y,SIZE [--scale N] --out ICON.png");
     }

@@ -17,8 +17,8 @@ namespace {
 // Button greys: 18 is the lightest the buttons take, 27 the darkest. The labels are the
 // darkest on the lightest, the one pair of the ramp that reads at a glance (4.9:1): the face
 // stays 18 round the label and turns to 19 and 20 only along its lower edge.
-constexpr Ramp kButtonFace{18, 3};  // greys 52, 48, 45
-constexpr double kFaceShadeTop = -1.875;  // 18 down to the row below the label ...
+constexpr Ramp kButtonFace{18, 3};         // greys 52, 48, 45
+constexpr double kFaceShadeTop = -1.875;   // 18 down to the row below the label ...
 constexpr double kFaceShadeBottom = 0.75;  // ... then 19 and 20 along the bottom
 constexpr int kBevelLight = 18;
 constexpr int kBevelSoft = 18;
@@ -63,8 +63,7 @@ void drawBackdrop(Canvas& canvas) {
       canvas.set(x, y, ditheredShade(kNight, 0.08 + 0.42 * y / (kCanvasHeight - 1), x, y));
       const unsigned h = pixelHash(x, y);
       if (h % 173 == 0) {
-        canvas.set(x, y,
-                   (h >> 9) % 3 == 0 ? kWhite : kNight.last() - static_cast<int>((h >> 12) % 4));
+        canvas.set(x, y, (h >> 9) % 3 == 0 ? kWhite : kNight.last() - static_cast<int>((h >> 12) % 4));
       }
     }
   }
@@ -124,12 +123,9 @@ bool letterU(double x, double y, double w, double h) {
 
 bool letterI(double x, double, double w, double) { return x >= 0.0 && x < w; }
 
-bool letterL(double x, double y, double, double h) {
-  return x < kLogoStroke || y >= h - kLogoStroke;
-}
+bool letterL(double x, double y, double, double h) { return x < kLogoStroke || y >= h - kLogoStroke; }
 
-constexpr LogoLetter kLogoLetters[] = {
-    {24, letterQ}, {22, letterU}, {7, letterI}, {18, letterL}, {18, letterL}};
+constexpr LogoLetter kLogoLetters[] = {{24, letterQ}, {22, letterU}, {7, letterI}, {18, letterL}, {18, letterL}};
 constexpr int kLogoGap = 4;
 
 int logoWidth() {
@@ -245,8 +241,7 @@ int sunColour(const SunsetLayout& s, int x, int y) {
 }
 
 double farRidge(const SunsetLayout& s, int x) {
-  return s.horizon -
-         (7 + 4 * std::sin(x * 0.13) + 3 * std::sin(x * 0.29 + 1.0) + 1.5 * std::sin(x * 0.71));
+  return s.horizon - (7 + 4 * std::sin(x * 0.13) + 3 * std::sin(x * 0.29 + 1.0) + 1.5 * std::sin(x * 0.71));
 }
 
 double nearRidge(const SunsetLayout& s, int x) {
@@ -258,8 +253,7 @@ int seaColour(const SunsetLayout& s, int x, int y) {
   const double depth = static_cast<double>(y - s.horizon) / (s.inner.bottom - s.horizon);
   const int row = y - s.horizon;
   // The sun's path on the water: short streaks, narrower with distance from the horizon.
-  const double halfWidth =
-      s.sunRadius * (0.9 - 0.5 * depth) * (0.6 + 0.4 * ((pixelHash(row, 7) % 100) / 100.0));
+  const double halfWidth = s.sunRadius * (0.9 - 0.5 * depth) * (0.6 + 0.4 * ((pixelHash(row, 7) % 100) / 100.0));
   if (row % 2 == 1 && std::abs(x + 0.5 - s.sunX) < halfWidth && (pixelHash(x / 3, y) % 5) != 0) {
     return ditheredShade(kFire, 0.75 - 0.35 * depth, x, y);
   }
@@ -271,10 +265,8 @@ int seaColour(const SunsetLayout& s, int x, int y) {
 
 int sceneColour(const SunsetLayout& s, int x, int y) {
   if (y >= s.horizon) return seaColour(s, x, y);
-  if (y >= nearRidge(s, x))
-    return ditheredShade(kViolet, 0.05 + 0.04 * (y - nearRidge(s, x)) / 8.0, x, y);
-  if (y >= farRidge(s, x))
-    return ditheredShade(kViolet, 0.18 + 0.25 * (y - farRidge(s, x)) / 14.0, x, y);
+  if (y >= nearRidge(s, x)) return ditheredShade(kViolet, 0.05 + 0.04 * (y - nearRidge(s, x)) / 8.0, x, y);
+  if (y >= farRidge(s, x)) return ditheredShade(kViolet, 0.18 + 0.25 * (y - farRidge(s, x)) / 14.0, x, y);
   if (sunCovers(s, x, y)) return sunColour(s, x, y);
   return skyColour(s, x, y);
 }
@@ -324,8 +316,7 @@ QuillSample sampleQuill(const Quill& q, double x, double y) {
   const double barb = along - std::abs(d) * 1.1;
   const double splitAt[] = {0.42, 0.61, 0.83};
   for (double split : splitAt) {
-    if (std::abs(barb - (vaneStart + split * (1 - vaneStart)) * length) < 0.8 &&
-        std::abs(d) > width * 0.45) {
+    if (std::abs(barb - (vaneStart + split * (1 - vaneStart)) * length) < 0.8 && std::abs(d) > width * 0.45) {
       return sample;
     }
   }
@@ -337,16 +328,13 @@ QuillSample sampleQuill(const Quill& q, double x, double y) {
 
 int quillColour(const QuillSample& sample, int x, int y) {
   switch (sample.part) {
-    case QuillSample::kNib:
-      return kNight.first + 1;
-    case QuillSample::kShaft:
-      return kYellow.last();
+    case QuillSample::kNib: return kNight.first + 1;
+    case QuillSample::kShaft: return kYellow.last();
     case QuillSample::kVane: {
       const double base = sample.upperVane ? 0.98 - 0.3 * sample.across : 0.8 - 0.3 * sample.across;
       return ditheredShade(kViolet, sample.barbLine ? base - 0.22 : base, x, y);
     }
-    case QuillSample::kNone:
-      break;
+    case QuillSample::kNone: break;
   }
   return -1;
 }
@@ -358,13 +346,11 @@ void drawSunsetPanel(Canvas& canvas, const Box& box) {
   s.horizon = s.inner.top + s.inner.height() * 62 / 100;
   s.sunX = s.inner.left + s.inner.width() * 0.64;
   s.sunRadius = 24;
-  const Quill quill{s.inner.left + 10.0, s.inner.bottom - 5.0, s.inner.right - 6.0,
-                    s.inner.top + 6.0};
+  const Quill quill{s.inner.left + 10.0, s.inner.bottom - 5.0, s.inner.right - 6.0, s.inner.top + 6.0};
   std::vector<QuillSample> samples(static_cast<std::size_t>(s.inner.width() * s.inner.height()));
   const auto sampleAt = [&](int x, int y) -> QuillSample {
     if (x < s.inner.left || x > s.inner.right || y < s.inner.top || y > s.inner.bottom) return {};
-    return samples[static_cast<std::size_t>((y - s.inner.top) * s.inner.width() +
-                                            (x - s.inner.left))];
+    return samples[static_cast<std::size_t>((y - s.inner.top) * s.inner.width() + (x - s.inner.left))];
   };
   for (int y = s.inner.top; y <= s.inner.bottom; ++y) {
     for (int x = s.inner.left; x <= s.inner.right; ++x) {
@@ -379,10 +365,9 @@ void drawSunsetPanel(Canvas& canvas, const Box& box) {
       if (here.part != QuillSample::kNone) {
         colour = quillColour(here, x, y);
         // A dark rim where the vane meets the scene keeps the quill off the sky.
-        if (here.part == QuillSample::kVane && (sampleAt(x - 1, y).part == QuillSample::kNone ||
-                                                sampleAt(x + 1, y).part == QuillSample::kNone ||
-                                                sampleAt(x, y - 1).part == QuillSample::kNone ||
-                                                sampleAt(x, y + 1).part == QuillSample::kNone)) {
+        if (here.part == QuillSample::kVane &&
+            (sampleAt(x - 1, y).part == QuillSample::kNone || sampleAt(x + 1, y).part == QuillSample::kNone ||
+             sampleAt(x, y - 1).part == QuillSample::kNone || sampleAt(x, y + 1).part == QuillSample::kNone)) {
           colour = kViolet.first + 6;
         }
       }
@@ -410,9 +395,7 @@ void drawIssuePlate(Canvas& canvas, const Box& box) {
   const int top = box.top + (box.height() - kGlyphHeight * kScale) / 2;
   drawShadowedText(
       canvas, centredLeft(kIssue, kScale), top, kIssue, kScale,
-      [&](int dx, int dy) {
-        return ditheredShade(kFire, 0.97 - 0.5 * dy / (kGlyphHeight * kScale - 1.0), dx, dy);
-      },
+      [&](int dx, int dy) { return ditheredShade(kFire, 0.97 - 0.5 * dy / (kGlyphHeight * kScale - 1.0), dx, dy); },
       kNight.first);
 }
 
@@ -422,8 +405,8 @@ void drawTagline(Canvas& canvas, int top) {
   for (int i = 0; i < 2; ++i) {
     const int colour = kColours[i];
     drawShadowedText(
-        canvas, centredLeft(kLines[i], 1), top + i * 10, kLines[i], 1,
-        [colour](int, int) { return colour; }, kNight.first);
+        canvas, centredLeft(kLines[i], 1), top + i * 10, kLines[i], 1, [colour](int, int) { return colour; },
+        kNight.first);
   }
 }
 
@@ -432,8 +415,7 @@ void drawTagline(Canvas& canvas, int top) {
 void drawButton(Canvas& canvas, int top, std::string_view label) {
   const int bottom = top + kButtonRows - 1;
   drawButtonBox(canvas, kButtonLeft, top, kButtonRight, bottom,
-                {kButtonFace, kFaceShadeTop, kFaceShadeBottom, kBevelLight, kBevelSoft,
-                 kBevelShade, kBevelDark});
+                {kButtonFace, kFaceShadeTop, kFaceShadeBottom, kBevelLight, kBevelSoft, kBevelShade, kBevelDark});
   // A small sunken square left of the label, as a selector.
   const int notchLeft = kButtonLeft + 6;
   const int notchTop = top + 6;
@@ -446,8 +428,7 @@ void drawButton(Canvas& canvas, int top, std::string_view label) {
   }
   const int labelAreaLeft = notchLeft + 10;
   const int labelAreaRight = kButtonRight - 6;
-  const int labelLeft =
-      labelAreaLeft + (labelAreaRight - labelAreaLeft + 1 - textWidth(label, 1)) / 2;
+  const int labelLeft = labelAreaLeft + (labelAreaRight - labelAreaLeft + 1 - textWidth(label, 1)) / 2;
   canvas.text(labelLeft, top + 6, label, kLabelInk);
 }
 
