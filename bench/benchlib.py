@@ -1,6 +1,6 @@
-"""What the window benchmarks share: a private Xvfb, a process's CPU time and
-memory from /proc, JSON-lines files read while they grow, and a figure's
-median with its range."""
+"""What the benchmarks (and scripts/soak.py) share: a private Xvfb, a
+process's CPU time, wake-ups and memory from /proc, JSON-lines files read
+while they grow, and a figure's median with its range."""
 import json
 import os
 import signal
