@@ -1180,6 +1180,8 @@ def parse_arguments():
     unknown = set(arguments.parts) - set(PARTS)
     if unknown:
         options.error(f"no part {', '.join(sorted(unknown))}")
+    if len({os.path.realpath(quill) for quill in arguments.quills}) < len(arguments.quills):
+        options.error("a QUILL named twice")
     return arguments
 
 
