@@ -1,6 +1,6 @@
-"""What the window benchmarks share: a private Xvfb, a process's CPU time and
-memory from /proc, JSON-lines files read while they grow, and a figure's
-median with its range."""
+"""What the benchmarks (and scripts/soak.py) share: a private Xvfb, a
+process's CPU time, wake-ups and memory from /proc, JSON-lines files read
+while they grow, and a figure's median with its range."""
 import json
 import os
 import signal
@@ -137,3 +137,17 @@ def spread(values):
         raise BenchError("a figure with no measurement")
     return {"median": statistics.median(values), "min": min(values), "max": max(values),
             "runs": len(values)}
+
+
+def voluntary_switches(pid):
+    """The voluntary context switches of a running process's threads (each a sleep that
+    ended), summed from /proc/PID/task/*/status."""
+    switches = 0
+    for thread in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{thread}/status") as status:
+                switches += next((int(line.split()[1]) for line in status
+                                  if line.startswith("voluntary_ctxt_switches:")), 0)
+        except FileNotFoundError:
+            pass
+    return switches

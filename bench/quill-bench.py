@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """The whole magazine measured in its window: one table, the same figures in JSON.
 
-    bench/quill-bench.py [--quick] [--runs N] [--json FILE] [--parts LIST] [--emulator] [QUILL]
+    bench/quill-bench.py [--quick] [--runs N] [--json FILE] [--parts LIST] [--seconds S]
+        [--screen WxHxD] [--audio DRIVER] [--snaps DIR] [--emulator] [QUILL...]
 
 QUILL is the built magazine (default: build/apps/quill of this tree; the other
 programs are taken from the same build: apps/quill-replay, bench/quill_bench,
-bench/quill_delay_bench, bench/quill_wake_bench). Everything runs on a private Xvfb with SDL's dummy
-audio driver (this machine has no sound device: the dummy driver's thread asks
-for sound on the device's schedule); keys come from xdotool. Every figure is
-the median of N runs (default 3; --quick: 1) with its min and max:
+bench/quill_delay_bench, bench/quill_wake_bench). Everything runs on a private Xvfb
+(--screen: its size, default 1280x1024x24) with SDL's dummy audio driver (this machine
+has no sound device: the dummy driver's thread asks for sound on the device's
+schedule; --audio names another, "system" leaves SDL to choose); keys come from
+xdotool. Every figure is the median of N runs (default 3; --quick: 1) with its min
+and max. With several QUILLs, each run measures every one in turn (two builds
+compared in the same minutes) and a table is printed for each:
 
   session   N sessions of the real program, each a whole visit led through the
             window's trace (QUILL_TRACE) and records (QUILL_PRESENT_RECORD,
@@ -23,7 +27,22 @@ the median of N runs (default 3; --quick: 1) with its min and max:
             sleeps 10 ms at a time) and what a bare frame adds to one (a small
             rectangle put into a window, the X server's time included): each
             state's wake-ups and frames at those prices are its floor
-  start     process start to the first presented frame, 10 starts a run
+  start     process start to the first presented frame, and from it to the
+            start-up's first fade step (the trace's first DAC write of the
+            fade-out), 10 starts a run
+  idle      the program with none of the benchmark's records, led by the clock
+            as a reader would: the sound set-up prompt (5 s), the menu, the
+            editorial's first page and the menu minimised (unmapped, as a window
+            manager iconifies it; S seconds each): the process's CPU, its
+            threads' voluntary context switches a second (each a sleep that
+            ended) and the X server's CPU; the program must end with status 0
+  minimised the menu with its window unmapped, a program started for it (S
+            seconds), beside a bare sleeper at the sound device's rate
+            (quill_wake_bench --hz 43) measured right after it: CPU and
+            wake-ups a second of each
+  fullscreen the menu in its window, then in full screen (Alt+Enter), a program
+            started for each (S seconds): the CPU of quill + X server, and its
+            wake-ups; with --screen 3840x2160x24, at 4K
   delay     the host's waits against their length (quill_delay_bench)
   audio     underruns and the audio thread's CPU over ten minutes on a page
             with music, then as long again with every core busy (stress-ng)
@@ -31,11 +50,14 @@ the median of N runs (default 3; --quick: 1) with its min and max:
   micro     quill_bench's Google Benchmark figures
 
 --parts takes a comma-separated subset (default: all). --quick shortens every
-measure to seconds (CI's form). --emulator adds the figures of
-bench/emulator/side.py (a function figures(display, seconds, runs) returning
-{state: {"cpu_pct": spread, "start_ms": spread, "rss_kib": spread}}) beside
-ours, where that file exists. A missed goal is printed, not an error; the exit
-status is 1 when the program crashes, hangs or a figure is missing.
+measure to seconds (CI's form). --seconds sets the length of the idle,
+minimised and fullscreen parts' measures (default 10; --quick: 3). --snaps
+saves a picture of the window (imagemagick's import) as each of the idle part's
+measures starts. --emulator adds the figures of bench/emulator/side.py (a
+function figures(display, seconds, runs) returning {state: {"cpu_pct": spread,
+"start_ms": spread, "rss_kib": spread}}) beside ours, where that file exists.
+A missed goal is printed, not an error; the exit status is 1 when the program
+crashes, hangs or a figure is missing.
 """
 import argparse
 import importlib.util
@@ -52,10 +74,10 @@ import tempfile
 import time
 
 from benchlib import (BenchError, json_lines, memory_kib, run_seconds, run_timed, spread, start_xvfb, stop,
-                      thread_times, threads)
+                      thread_times, threads, voluntary_switches)
 
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PARTS = ("session", "start", "delay", "audio", "runner", "micro")
+PARTS = ("session", "start", "idle", "minimised", "fullscreen", "delay", "audio", "runner", "micro")
 LOOK_S = 0.005
 DEADLINE_S = 30.0
 
@@ -104,8 +126,10 @@ FLOOR_FRAME = "64x64"
 class Durations:
     """How long each measure lasts, in full and in --quick form."""
 
-    def __init__(self, quick):
+    def __init__(self, quick, seconds=None):
         self.quick = quick
+        # The idle, minimised and fullscreen parts' measures.
+        self.plain_s = seconds if seconds else (3.0 if quick else 10.0)
         self.settle_s = 0.5 if quick else 1.0
         self.state_s = 3.0 if quick else 20.0
         self.presses = 20 if quick else 200
@@ -156,10 +180,9 @@ class Session:
         self.bench = bench
         work = bench.work
         self.files = {kind: os.path.join(work, f"{name}-{kind}.jsonl") for kind in ("trace", "presents", "inputs", "audio")}
-        environment = dict(os.environ, DISPLAY=bench.display, SDL_AUDIODRIVER="dummy",
-                           QUILL_TRACE=self.files["trace"], QUILL_PRESENT_RECORD=self.files["presents"],
-                           QUILL_INPUT_RECORD=self.files["inputs"], QUILL_AUDIO_RECORD=self.files["audio"],
-                           **(extra_env or {}))
+        environment = dict(bench.environment(), QUILL_TRACE=self.files["trace"],
+                           QUILL_PRESENT_RECORD=self.files["presents"], QUILL_INPUT_RECORD=self.files["inputs"],
+                           QUILL_AUDIO_RECORD=self.files["audio"], **(extra_env or {}))
         self.log = os.path.join(work, f"{name}-quill.log")
         self.launched_us = time.monotonic_ns() // 1000
         self.process = subprocess.Popen([bench.quill], env=environment, stdout=subprocess.DEVNULL,
@@ -536,20 +559,196 @@ class SessionRun:
 
 # --- The other parts ---
 
+def first_fade_write(trace):
+    """The trace time (ms) of the start-up fade-out's first DAC write, or None."""
+    fading = False
+    for entry in trace:
+        if entry.get("op") == "fadePalette" and entry.get("args") == ["out"]:
+            fading = True
+        elif fading and entry.get("op") == "dacWrite":
+            return entry["t"]
+    return None
+
+
 def measure_starts(bench):
-    """ms from process start to the first presented frame."""
-    times = []
+    """For each start: ms from process start to the first presented frame, and from that frame
+    to the start-up's first fade step (the trace's time against the frame's, on the window's
+    clock); the first frame's video mode and DAC level."""
+    starts = []
     for index in range(bench.durations.starts):
         session = Session(bench, f"start{bench.run}-{index}")
         try:
             first = session.first_present()
+            fade_ms = session.wait("the start-up's first fade step", lambda: first_fade_write(session.trace.entries))
         finally:
             session.kill()
-        times.append((first["clock"] - session.launched_us) / 1000)
-    return times
+        starts.append({"start_ms": (first["clock"] - session.launched_us) / 1000,
+                       "start.fade_after_present_ms": fade_ms - first["t"] / 1000,
+                       "first_frame": f"mode {first['mode']:02X}h at DAC level {first['dacLevel']}"})
+    return starts
+
+
+# --- The program by itself: no trace, no records ---
+
+class PlainRun:
+    """The real program with none of the benchmark's trace and records, led by the clock as a
+    reader would lead it: what it costs by itself. Its window is found by its title."""
+
+    def __init__(self, bench, name):
+        self.bench = bench
+        self.log = os.path.join(bench.work, f"{name}-quill.log")
+        self.launched = time.monotonic()
+        self.process = subprocess.Popen([bench.quill], env=bench.environment(), stdout=subprocess.DEVNULL,
+                                        stderr=open(self.log, "w"))
+        self.window = None
+
+    def fail(self, why):
+        with open(self.log) as log:
+            said = log.read().strip()
+        raise BenchError(why + (f" (quill said: {said})" if said else ""))
+
+    def xdotool(self, *words):
+        done = subprocess.run(["xdotool", *words], capture_output=True, text=True, timeout=DEADLINE_S,
+                              env=dict(os.environ, DISPLAY=self.bench.display))
+        if done.returncode != 0:
+            self.fail(f"xdotool {words[0]} failed: {done.stderr.strip()}")
+        return done.stdout
+
+    def find_window(self):
+        found = self.xdotool("search", "--sync", "--onlyvisible", "--pid", str(self.process.pid), "--name", "^QUILL$")
+        if not found.split():
+            self.fail("no window titled QUILL")
+        self.window = found.split()[0]
+        self.xdotool("windowfocus", "--sync", self.window)
+
+    def elapsed_s(self):
+        return time.monotonic() - self.launched
+
+    def sleep_until(self, since_launch_s):
+        time.sleep(max(0.0, since_launch_s - self.elapsed_s()))
+
+    def snap(self, name):
+        if self.bench.snaps:
+            subprocess.run(["import", "-display", self.bench.display, "-window", self.window,
+                            os.path.join(self.bench.snaps, f"{name}.png")], check=True, timeout=DEADLINE_S)
+
+    def sample(self):
+        pid = self.process.pid
+        return {"t": time.monotonic(), "quill": run_seconds(pid), "slices": sum(n for _, n in thread_times(pid).values()),
+                "switches": voluntary_switches(pid), "xvfb": run_seconds(self.bench.xvfb.pid)}
+
+    def measure(self, seconds, what):
+        """Percent of one core over `seconds`: the program, the X server and both; its threads'
+        wake-ups (the times they were put on a processor) and voluntary switches a second."""
+        if self.process.poll() is not None:
+            self.fail(f"quill ended before the {what} measure")
+        before = self.sample()
+        time.sleep(seconds)
+        if self.process.poll() is not None:
+            self.fail(f"quill ended during the {what} measure")
+        after = self.sample()
+        wall = after["t"] - before["t"]
+        grown = {key: (after[key] - before[key]) / wall for key in ("quill", "xvfb", "slices", "switches")}
+        return {"quill": 100 * grown["quill"], "xvfb": 100 * grown["xvfb"], "total": 100 * (grown["quill"] + grown["xvfb"]),
+                "wakeups": grown["slices"], "switches": grown["switches"]}
+
+    def end(self, deadline_s):
+        try:
+            self.process.wait(deadline_s)
+        except subprocess.TimeoutExpired:
+            self.fail("quill did not end after the farewell")
+        if self.process.returncode != 0:
+            self.fail(f"quill ended with status {self.process.returncode}")
+
+    def kill(self):
+        stop(self.process)
+
+
+# When the idle part measures, from the launch or the key before (s): the welcome takes
+# some 6.1 s; the menu is up some 1.2 s after the answer.
+IDLE_DIALOGUE_AT_S = 7
+IDLE_DIALOGUE_S = 5
+IDLE_MENU_AFTER_ANSWER_S = 3
+IDLE_PAGE_AFTER_ENTER_S = 2
+IDLE_AFTER_ESCAPE_S = 1
+IDLE_FAREWELL_S = 8
+IDLE_END_S = 10
+
+
+def measure_idle(bench):
+    """{state: shares} at the sound set-up prompt, in the menu, on the editorial's first page and
+    in the menu minimised, the program led by the clock; it must end with status 0."""
+    seconds = bench.durations.plain_s
+    run = PlainRun(bench, f"idle{bench.run}")
+    figures = {}
+    try:
+        run.find_window()
+        run.sleep_until(IDLE_DIALOGUE_AT_S)
+        run.snap("dialogue")
+        figures["dialogue"] = run.measure(IDLE_DIALOGUE_S, "dialogue")
+        run.xdotool("key", "n", "Return")
+        run.sleep_until(int(run.elapsed_s()) + IDLE_MENU_AFTER_ANSWER_S)
+        run.snap("menu")
+        figures["menu"] = run.measure(seconds, "menu")
+        run.xdotool("key", "Return")
+        time.sleep(IDLE_PAGE_AFTER_ENTER_S)
+        run.snap("page")
+        figures["page"] = run.measure(seconds, "page")
+        run.xdotool("key", "Escape")
+        time.sleep(IDLE_AFTER_ESCAPE_S)
+        # A window manager unmaps an iconified window; nothing is presented.
+        run.xdotool("windowunmap", "--sync", run.window)
+        time.sleep(IDLE_AFTER_ESCAPE_S)
+        figures["minimised"] = run.measure(seconds, "minimised menu")
+        run.xdotool("windowmap", "--sync", run.window)
+        time.sleep(IDLE_AFTER_ESCAPE_S)
+        run.xdotool("key", "Escape")
+        time.sleep(IDLE_FAREWELL_S)
+        run.snap("farewell")
+        run.xdotool("key", "space")  # the last screen stays until a key is pressed
+        run.end(IDLE_END_S)
+    finally:
+        run.kill()
+    return figures
+
+
+# The menu-state measures' waits (s): from the window to the answer (the title's pauses),
+# from the answer to the menu's state (the music starts, the menu shows), then to the measure.
+MENU_TITLE_S = 6
+MENU_AFTER_ANSWER_S = 3
+MENU_SETTLE_S = 1
+SLEEPER_HZ = 43  # the sound device's buffers a second
+
+
+def measure_menu_state(bench, state):
+    """The menu in one state, a program started for it: "hidden" (its window unmapped),
+    "window" or "full" (full screen by Alt+Enter); its shares and the window's geometry."""
+    run = PlainRun(bench, f"menu-{state}{bench.run}")
+    try:
+        run.find_window()
+        time.sleep(MENU_TITLE_S)
+        run.xdotool("key", "n", "Return")
+        time.sleep(MENU_AFTER_ANSWER_S)
+        if state == "hidden":
+            run.xdotool("windowunmap", "--sync", run.window)
+        elif state == "full":
+            run.xdotool("key", "alt+Return")
+        time.sleep(MENU_SETTLE_S)
+        shares = run.measure(bench.durations.plain_s, f"{state} menu")
+        geometry = run.xdotool("getwindowgeometry", run.window).split("Geometry:")[-1].strip()
+    finally:
+        run.kill()
+    return shares, geometry
+
+
+def measure_sleeper(bench):
+    """CPU % and wake-ups a second of a thread that only sleeps, at the sound device's rate."""
+    done = run_wake_bench(bench, "--hz", str(SLEEPER_HZ), "--seconds", str(bench.durations.plain_s))
+    return {"cpu": done["cpu_pct"], "wakeups": done["wakeups"] / done["seconds"]}
 
 
 def run_wake_bench(bench, *options):
+    """quill_wake_bench's JSON line; by default 100 wake-ups a second for the floor's time."""
     command = [bench.program("bench", "quill_wake_bench"), "--hz", "100", "--seconds", str(bench.durations.wake_s),
                *options]
     done = subprocess.run(command, capture_output=True, text=True, timeout=60,
@@ -675,6 +874,8 @@ GOALS = {  # figure: (goal text, test of the median)
     "runner.tour_speed": (">= 100x", lambda v: v >= 100),
     **{f"delay.{ms}.median_err": ("<= 0.5 ms", lambda v: abs(v) <= 0.5) for ms in WAITS_MS},
 }
+IDLE_STATES = (("dialogue", "sound set-up prompt"), ("menu", "menu"), ("page", "article page"),
+               ("minimised", "menu minimised"))
 CPU_STATES = (("title3000", "title's 3000 ms pause (whole)"), ("title2000", "title's 2000 ms pause (whole)"),
               ("dialogue", "dialogue waiting for a line"), ("menu", "menu"),
               ("page", "article page, music and meters"), ("greetings", "greetings"),
@@ -693,6 +894,7 @@ ROWS = (
        ("memory.growth_kib", "memory: RSS growth, 1st to last visit (worst section)"),
        ("memory.first_visit_kib", "  RSS after its 1st visit"), ("memory.last_visit_kib", "  RSS after its last visit"),
        ("start_ms", "start: launch to first presented frame"),
+       ("start.fade_after_present_ms", "  first frame to the first fade step"),
        ("keys.menu.median", "key to picture, menu: median"), ("keys.menu.p99", "key to picture, menu: 99th pct"),
        ("keys.menu.presses", "  presses a run"),
        ("keys.page.median", "key to picture, page: median"), ("keys.page.p99", "key to picture, page: 99th pct"),
@@ -709,33 +911,65 @@ ROWS = (
        ("audio.busy.thread_cpu", "  the audio thread's CPU"), ("audio.busy.seconds", "  over"),
        ("audio.session_underruns", "audio: underruns over a whole session"),
        ("runner.tour_speed", "runner: whole-issue tour, virtual / wall time"),
-       ("runner.hour_wall_s", "runner: wall time of an hour in the menu")])
+       ("runner.hour_wall_s", "runner: wall time of an hour in the menu")]
+    + [row for state, label in IDLE_STATES for row in (
+        (f"idle.{state}", f"no records, {label}: CPU, quill"),
+        (f"idle.{state}.switches", "  its threads' voluntary switches a second"),
+        (f"idle.{state}.xvfb", "  the X server"))]
+    + [("minimised", "menu minimised (unmapped): CPU, quill"), ("minimised.wakeups", "  its threads' wake-ups a second"),
+       ("minimised.sleeper", f"  a bare sleeper at {SLEEPER_HZ} Hz: CPU"),
+       ("minimised.sleeper.wakeups", "    its wake-ups a second")]
+    + [row for state, label in (("window", "in its window"), ("full", "in full screen")) for row in (
+        (f"fullscreen.{state}", f"menu {label}: CPU, quill + X server"), (f"fullscreen.{state}.quill", "  quill's process"),
+        (f"fullscreen.{state}.xvfb", "  the X server"), (f"fullscreen.{state}.wakeups", "  its threads' wake-ups a second"))])
 ORDER = {name: index for index, (name, _) in enumerate(ROWS)}
 # Which part measures a row of the table, by the start of its name.
-PART_OF = (("start_ms", "start"), ("delay.", "delay"), ("runner.", "runner"), ("audio.session", "session"),
-           ("audio.", "audio"), ("", "session"))
+PART_OF = (("start", "start"), ("delay.", "delay"), ("runner.", "runner"), ("audio.session", "session"),
+           ("audio.", "audio"), ("idle.", "idle"), ("minimised", "minimised"), ("fullscreen.", "fullscreen"),
+           ("", "session"))
 LABELS = dict(ROWS)
 
 
 class Bench:
     def __init__(self, arguments, work):
-        self.quill = os.path.realpath(arguments.quill)
-        self.build = os.path.dirname(os.path.dirname(self.quill))
-        self.durations = Durations(arguments.quick)
+        self.quills = [os.path.realpath(quill) for quill in arguments.quills]
+        self.durations = Durations(arguments.quick, arguments.seconds)
         self.runs = arguments.runs if arguments.runs else (1 if arguments.quick else 3)
         self.parts = arguments.parts
+        self.audio = arguments.audio
+        self.snaps = arguments.snaps
         self.work = work
         self.run = 0
-        self.xvfb, self.display = start_xvfb(work)
-        self.figures = {}  # name: {"values": [...], "unit": ...}
-        self.micro = {}
+        self.xvfb, self.display = start_xvfb(work, arguments.screen)
+        # For each program: its figures, {name: {"values": [...], "unit": ...}}, and its
+        # micro-benchmarks' times.
+        self.figures_of = {quill: {} for quill in self.quills}
+        self.micro_of = {quill: {} for quill in self.quills}
         self.notes = []
+        self.select(self.quills[0])
+
+    def select(self, quill):
+        """The program the next measures run, the other programs taken from its build."""
+        self.quill = quill
+        self.build = os.path.dirname(os.path.dirname(quill))
+        self.figures = self.figures_of[quill]
+
+    def environment(self):
+        """The programs' environment: the private X server, SDL's audio driver."""
+        environment = dict(os.environ, DISPLAY=self.display)
+        if self.audio != "system":
+            environment["SDL_AUDIODRIVER"] = self.audio
+        return environment
 
     def program(self, *path):
         found = os.path.join(self.build, *path)
         if not os.access(found, os.X_OK):
             raise BenchError(f"no program at {found}")
         return found
+
+    def note(self, text):
+        if text not in self.notes:
+            self.notes.append(text)
 
     def add(self, name, value, unit):
         self.figures.setdefault(name, {"values": [], "unit": unit})["values"].append(value)
@@ -763,50 +997,97 @@ class Bench:
                 self.add(key, value, {"memory.peak_kib": "KiB", "menu.passes_per_s": "/s",
                                       "audio.session_underruns": ""}.get(key, "ms"))
 
-    def measure(self):
-        for self.run in range(1, self.runs + 1):
-            if "session" in self.parts:
-                wakeup_us = measure_wake_floor(self)
-                frame_us = measure_frame_floor(self, wakeup_us)
-                self.add("machine.wakeup_us", wakeup_us, "us")
-                self.add("machine.frame_us", frame_us, "us")
-                figures = SessionRun(self, self.run).run()
-                for name, shares in figures.items():
-                    if name.startswith("cpu."):
-                        # What the process's wake-ups and the frames it shows alone would cost
-                        # at the bare prices, the X server's share of the frames included.
-                        shares["floor"] = (shares["wakeups"] * wakeup_us + shares["frames"] * frame_us) / 1e4
-                self.session_figures(figures)
-            if "start" in self.parts:
-                for value in measure_starts(self):
-                    self.add("start_ms", value, "ms")
-            if "delay" in self.parts:
-                for ms, errors in measure_delays(self).items():
-                    self.add(f"delay.{ms}.median_err", statistics.median(errors) / 1000, "ms")
-                    self.add(f"delay.{ms}.worst_err", max(errors, key=abs) / 1000, "ms")
-            if "runner" in self.parts:
-                for key, value in measure_runner(self).items():
-                    self.add(f"runner.{key}", value, "x" if key == "tour_speed" else "s")
-        if "audio" in self.parts:
-            audio = measure_audio(self)
-            self.add("audio.buffer_ms", audio.pop("buffer_ms"), "ms")
-            self.notes.append(f"audio: SDL's {audio.pop('driver')} driver")
-            for load, values in audio.items():
-                self.add(f"audio.{load}.underruns", values["underruns"], "")
-                self.add(f"audio.{load}.thread_cpu", values["audio_cpu"], "%")
-                self.add(f"audio.{load}.seconds", values["seconds"], "s")
-        if "micro" in self.parts:
-            self.micro = measure_micro(self)
-            if not self.micro:
-                raise BenchError("quill_bench reported no benchmark")
-        missing = [name for name, _ in ROWS if name not in self.figures
-                   and next(part for start, part in PART_OF if name.startswith(start)) in self.parts]
-        if missing:
-            raise BenchError(f"figures missing: {', '.join(missing)}")
+    def measure_session(self):
+        wakeup_us = measure_wake_floor(self)
+        frame_us = measure_frame_floor(self, wakeup_us)
+        self.add("machine.wakeup_us", wakeup_us, "us")
+        self.add("machine.frame_us", frame_us, "us")
+        figures = SessionRun(self, self.run).run()
+        for name, shares in figures.items():
+            if name.startswith("cpu."):
+                # What the process's wake-ups and the frames it shows alone would cost
+                # at the bare prices, the X server's share of the frames included.
+                shares["floor"] = (shares["wakeups"] * wakeup_us + shares["frames"] * frame_us) / 1e4
+        self.session_figures(figures)
 
-    def summary(self):
+    def measure_start(self):
+        for start in measure_starts(self):
+            self.add("start_ms", start["start_ms"], "ms")
+            self.add("start.fade_after_present_ms", start["start.fade_after_present_ms"], "ms")
+            self.note(f"start: first frame in {start['first_frame']}")
+
+    def measure_idle(self):
+        for state, shares in measure_idle(self).items():
+            self.add(f"idle.{state}", shares["quill"], "%")
+            self.add(f"idle.{state}.switches", shares["switches"], "/s")
+            self.add(f"idle.{state}.xvfb", shares["xvfb"], "%")
+
+    def measure_minimised(self):
+        shares, _ = measure_menu_state(self, "hidden")
+        self.add("minimised", shares["quill"], "%")
+        self.add("minimised.wakeups", shares["wakeups"], "/s")
+        sleeper = measure_sleeper(self)
+        self.add("minimised.sleeper", sleeper["cpu"], "%")
+        self.add("minimised.sleeper.wakeups", sleeper["wakeups"], "/s")
+
+    def measure_fullscreen(self):
+        for state in ("window", "full"):
+            shares, geometry = measure_menu_state(self, state)
+            self.add(f"fullscreen.{state}", shares["total"], "%")
+            self.add(f"fullscreen.{state}.quill", shares["quill"], "%")
+            self.add(f"fullscreen.{state}.xvfb", shares["xvfb"], "%")
+            self.add(f"fullscreen.{state}.wakeups", shares["wakeups"], "/s")
+            self.note(f"menu {'in full screen' if state == 'full' else 'in its window'}: {geometry}")
+
+    def measure_delay(self):
+        for ms, errors in measure_delays(self).items():
+            self.add(f"delay.{ms}.median_err", statistics.median(errors) / 1000, "ms")
+            self.add(f"delay.{ms}.worst_err", max(errors, key=abs) / 1000, "ms")
+
+    def measure_runner_part(self):
+        for key, value in measure_runner(self).items():
+            self.add(f"runner.{key}", value, "x" if key == "tour_speed" else "s")
+
+    def measure_audio(self):
+        audio = measure_audio(self)
+        self.add("audio.buffer_ms", audio.pop("buffer_ms"), "ms")
+        self.note(f"audio: SDL's {audio.pop('driver')} driver")
+        for load, values in audio.items():
+            self.add(f"audio.{load}.underruns", values["underruns"], "")
+            self.add(f"audio.{load}.thread_cpu", values["audio_cpu"], "%")
+            self.add(f"audio.{load}.seconds", values["seconds"], "s")
+
+    def measure_micro(self):
+        self.micro_of[self.quill] = measure_micro(self)
+        if not self.micro_of[self.quill]:
+            raise BenchError("quill_bench reported no benchmark")
+
+    def measure(self):
+        """Every run measures each part of every program in turn; the audio and micro parts,
+        long or repeated by themselves, once a program after the runs."""
+        each_run = (("session", self.measure_session), ("start", self.measure_start), ("idle", self.measure_idle),
+                    ("minimised", self.measure_minimised), ("fullscreen", self.measure_fullscreen),
+                    ("delay", self.measure_delay), ("runner", self.measure_runner_part))
+        for self.run in range(1, self.runs + 1):
+            for quill in self.quills:
+                self.select(quill)
+                for part, measure in each_run:
+                    if part in self.parts:
+                        measure()
+        for quill in self.quills:
+            self.select(quill)
+            if "audio" in self.parts:
+                self.measure_audio()
+            if "micro" in self.parts:
+                self.measure_micro()
+            missing = [name for name, _ in ROWS if name not in self.figures
+                       and next(part for start, part in PART_OF if name.startswith(start)) in self.parts]
+            if missing:
+                raise BenchError(f"figures missing ({quill}): {', '.join(missing)}")
+
+    def summary(self, quill):
         summary = {}
-        for name, figure in self.figures.items():
+        for name, figure in self.figures_of[quill].items():
             entry = dict(spread(figure["values"]), unit=figure["unit"])
             if name in GOALS:
                 goal, test = GOALS[name]
@@ -881,23 +1162,64 @@ def print_table(summary, micro, emulator):
                         for i, (cell, width) in enumerate(zip(row, widths))).rstrip())
 
 
-def main():
+def parse_arguments():
     options = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    options.add_argument("quill", nargs="?", default=os.path.join(HERE, "build", "apps", "quill"))
+    options.add_argument("quills", nargs="*", metavar="QUILL", default=[os.path.join(HERE, "build", "apps", "quill")],
+                         help="the built magazine (several: measured in turn in every run)")
     options.add_argument("--quick", action="store_true", help="a few seconds a state (CI's form)")
     options.add_argument("--runs", type=int, help="runs a figure (default 3; --quick: 1)")
     options.add_argument("--json", help="write the figures to this file")
     options.add_argument("--parts", default=",".join(PARTS), help="comma-separated, of: " + ", ".join(PARTS))
+    options.add_argument("--seconds", type=float, help="the idle, minimised and fullscreen measures (default 10)")
+    options.add_argument("--screen", default="1280x1024x24", help="the private X server's screen, WxHxDEPTH")
+    options.add_argument("--audio", default="dummy", help='SDL\'s audio driver ("system": SDL chooses)')
+    options.add_argument("--snaps", help="a picture of the window as each idle measure starts, into this folder")
     options.add_argument("--emulator", action="store_true", help="the emulator's figures beside ours")
     arguments = options.parse_args()
     arguments.parts = arguments.parts.split(",")
     unknown = set(arguments.parts) - set(PARTS)
     if unknown:
         options.error(f"no part {', '.join(sorted(unknown))}")
-    for tool in ("Xvfb", "xdotool", "stress-ng"):
-        if not shutil.which(tool):
-            print(f"quill-bench.py: {tool} is missing (scripts/dev.sh setup installs it)", file=sys.stderr)
-            return 69
+    if len({os.path.realpath(quill) for quill in arguments.quills}) < len(arguments.quills):
+        options.error("a QUILL named twice")
+    return arguments
+
+
+def tools_missing(arguments):
+    needed = ["Xvfb", "xdotool"] + (["stress-ng"] if "audio" in arguments.parts else [])
+    needed += ["import"] if arguments.snaps else []
+    return [tool for tool in needed if not shutil.which(tool)]
+
+
+def report(bench, arguments, emulator, seconds):
+    about = machine()
+    print(f"quill-bench.py on {about['cores']} cores ({about['cpu']}), GPU: {about['gpu']}, "
+          f"{bench.runs} run(s){', quick form' if arguments.quick else ''}, {seconds:.0f} s; "
+          + "; ".join(bench.notes + ["CPU in % of one core: quill + X server (parts: .quill .audio .xvfb)"]))
+    summaries = {quill: bench.summary(quill) for quill in bench.quills}
+    for quill in bench.quills:
+        if len(bench.quills) > 1:
+            print(f"\n{quill}:")
+        print_table(summaries[quill], bench.micro_of[quill], emulator)
+    if arguments.json:
+        first = bench.quills[0]
+        figures = {"figures": summaries[first],
+                   "micro_ns": {name: spread(times) for name, times in bench.micro_of[first].items()}}
+        if len(bench.quills) > 1:
+            figures["figures_of"] = summaries
+        with open(arguments.json, "w") as out:
+            json.dump({"machine": about, "command": " ".join(sys.argv), "runs": bench.runs, "quick": arguments.quick,
+                       "programs": bench.quills, **figures, "emulator": emulator}, out, indent=1)
+
+
+def main():
+    arguments = parse_arguments()
+    missing = tools_missing(arguments)
+    if missing:
+        print(f"quill-bench.py: {', '.join(missing)} missing (scripts/dev.sh setup installs it)", file=sys.stderr)
+        return 69
+    if arguments.snaps:
+        os.makedirs(arguments.snaps, exist_ok=True)
     began = time.monotonic()
     # The trace and records in memory where there is a tmpfs: written to a disk's file
     # system, each flushed line also updates the file's times in its journal, a cost
@@ -910,8 +1232,9 @@ def main():
             print(f"quill-bench.py: {error}", file=sys.stderr)
             return 1
         try:
-            if not os.access(bench.quill, os.X_OK):
-                raise BenchError(f"no program at {bench.quill}")
+            for quill in bench.quills:
+                if not os.access(quill, os.X_OK):
+                    raise BenchError(f"no program at {quill}")
             bench.measure()
             emulator = emulator_figures(bench) if arguments.emulator else None
         except (BenchError, subprocess.SubprocessError, OSError) as error:
@@ -919,18 +1242,7 @@ def main():
             return 1
         finally:
             stop(bench.xvfb)
-    summary = bench.summary()
-    about = machine()
-    print(f"quill-bench.py on {about['cores']} cores ({about['cpu']}), GPU: {about['gpu']}, "
-          f"{bench.runs} run(s){', quick form' if arguments.quick else ''}, {time.monotonic() - began:.0f} s; "
-          + "; ".join(bench.notes + ["CPU in % of one core: quill + X server (parts: .quill .audio .xvfb)"]))
-    print_table(summary, bench.micro, emulator)
-    if arguments.json:
-        with open(arguments.json, "w") as out:
-            json.dump({"machine": about, "command": " ".join(sys.argv), "runs": bench.runs,
-                       "quick": arguments.quick, "figures": summary,
-                       "micro_ns": {name: spread(times) for name, times in bench.micro.items()},
-                       "emulator": emulator}, out, indent=1)
+    report(bench, arguments, emulator, time.monotonic() - began)
     return 0
 
 

@@ -1,6 +1,6 @@
 // The CPU the browser edition costs while it waits: Chromium's renderer and GPU processes
 // together, with the page at the main menu and on the editorial's first page, as
-// bench/idle-cpu.sh measures the native edition; beside it the floors of the same headless
+// bench/quill-bench.py --parts idle measures the native edition; beside it the floors of the same headless
 // Chromium: an empty page ("empty"); a page with only a running AudioContext and a worklet
 // playing a tone, at the magazine's rate and latency ("audio"); and that page with the
 // magazine's canvas (960 x 720, desynchronized) into which a 200 x 180 block is put 67 times a
@@ -250,7 +250,7 @@ async function measureFloor(origin, name, options) {
 
 async function measureMagazine(origin, options) {
   // The canvas 960 x 720 (between the page's title line and its bar), as the native edition's window in
-  // bench/idle-cpu.sh.
+  // bench/quill-bench.py's idle part.
   const chromium = await launchChromium({ width: 960, height: 790 });
   try {
     const page = (await chromium.browser.pages())[0];

@@ -27,6 +27,9 @@ import threading
 import time
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench"))
+from benchlib import BenchError, memory_kib  # noqa: E402
+
 TOUR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "tour", "issue-tour.replay")
 
 # The menu's pass: a 10 ms wait, a keyboard poll and a mouse read (0.25 ms each).
@@ -164,17 +167,6 @@ def meter_marks(rows):
 
 # --- The run ---
 
-def rss_kib(pid):
-    try:
-        with open(f"/proc/{pid}/status") as status:
-            for line in status:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return None
-
-
 def run(args):
     if not shutil.which("ffmpeg"):
         print("soak.py: ffmpeg is missing (apt-get install ffmpeg)", file=sys.stderr)
@@ -211,7 +203,10 @@ def run(args):
                               stderr=subprocess.PIPE, text=True)
     samples = []
     while runner.poll() is None:
-        rss = rss_kib(runner.pid)
+        try:
+            rss = memory_kib(runner.pid, "VmRSS")
+        except (OSError, BenchError):  # the runner ended since the poll
+            rss = None
         if rss:
             samples.append((time.monotonic() - started, rss))
         time.sleep(args.sample_every)

@@ -23,9 +23,9 @@ machine with a sound device) on a private Xvfb, started as
 Esc then ends the program (which also shows its keyboard poll works) and the
 emulator with it. Prints a table of medians with their ranges. With --snaps,
 a capture of each program's window (imagemagick's import) is saved at the end
-of each measure. With
---ours, bench/idle-cpu.sh runs the built magazine as many times and the table
-gains its menu and page figures and the ratio ours / the emulator's.
+of each measure. With --ours, bench/quill-bench.py --parts idle runs the built
+magazine as many times and the table gains its menu and page figures and the
+ratio ours / the emulator's.
 
 figures(display, seconds, runs) gives the same figures to another benchmark,
 on its X server; it raises BenchError saying why when dosbox, nasm or
@@ -34,8 +34,8 @@ xdotool is missing.
 import argparse
 import ctypes
 import ctypes.util
+import json
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -283,25 +283,19 @@ def figures(display, seconds, runs, snaps=None):
         return results
 
 
-IDLE_LINE = re.compile(r"^(menu idle|article page): ([\d.]+)% of one core over \d+ s \(Xvfb: ([\d.]+)%\)")
-IDLE_STATES = {"menu idle": "menu", "article page": "page"}
-
-
 def ours(quill, runs):
-    """{state: {"cpu_pct", "xvfb_pct"}: spread} of the magazine from bench/idle-cpu.sh."""
-    measured = {state: {"cpu_pct": [], "xvfb_pct": []} for state in STATES}
-    for _ in range(runs):
-        result = subprocess.run([os.path.join(TREE, "bench", "idle-cpu.sh"), quill], capture_output=True, text=True)
+    """{state: {"cpu_pct", "xvfb_pct"}: spread} of the magazine in the menu and on a page, with
+    none of the benchmark's records (bench/quill-bench.py --parts idle)."""
+    with tempfile.TemporaryDirectory() as work:
+        figures_file = os.path.join(work, "idle.json")
+        result = subprocess.run([os.path.join(TREE, "bench", "quill-bench.py"), "--parts", "idle", "--runs", str(runs),
+                                 "--json", figures_file, quill], capture_output=True, text=True)
         if result.returncode != 0:
-            raise BenchError(f"idle-cpu.sh failed: {result.stderr.strip()}")
-        for line in result.stdout.splitlines():
-            match = IDLE_LINE.match(line)
-            if match:
-                state = IDLE_STATES[match.group(1)]
-                measured[state]["cpu_pct"].append(float(match.group(2)))
-                measured[state]["xvfb_pct"].append(float(match.group(3)))
-    return {state: {figure: spread(values) for figure, values in by_figure.items()}
-            for state, by_figure in measured.items()}
+            raise BenchError(f"quill-bench.py --parts idle failed: {result.stderr.strip()}")
+        with open(figures_file) as figures:
+            measured = json.load(figures)["figures"]
+    return {state: {"cpu_pct": measured[f"idle.{state}"], "xvfb_pct": measured[f"idle.{state}.xvfb"]}
+            for state in STATES}
 
 
 def shown(figure):
@@ -330,7 +324,7 @@ def main():
     options.add_argument("--seconds", type=float, default=20.0)
     options.add_argument("--runs", type=int, default=3)
     options.add_argument("--snaps", help="folder for a capture of each program's window")
-    options.add_argument("--ours", metavar="QUILL", help="the built magazine, measured with bench/idle-cpu.sh")
+    options.add_argument("--ours", metavar="QUILL", help="the built magazine, measured by quill-bench.py --parts idle")
     arguments = options.parse_args()
     missing = tools_missing()
     if missing:

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -245,6 +246,29 @@ std::string replayExecutable() {
   return other && *other ? other : QUILL_REPLAY_EXECUTABLE;
 }
 
+// The process's id, as the tests write it into the names of their own folders.
+std::string processId() {
+#ifdef _WIN32
+  return std::to_string(::GetCurrentProcessId());
+#else
+  return std::to_string(::getpid());
+#endif
+}
+
+// An argument with the process's id taken out: the tests name their folders in the temporary
+// folder with it ("quill-data-ID-..."), which would name the same run differently in two runs
+// of the suite.
+std::string withoutProcessId(std::string argument) {
+  const std::string id = "-" + processId();
+  for (std::size_t at = argument.find(id); at != std::string::npos; at = argument.find(id, at + 1)) {
+    const std::size_t end = at + id.size();
+    if (end == argument.size() || std::isdigit(static_cast<unsigned char>(argument[end])) == 0) {
+      argument.replace(at, id.size(), "-ID");
+    }
+  }
+  return argument;
+}
+
 // With QUILL_SCENARIO_KEEP set, a run's folder is kept there rather than
 // removed, named by its test, its script and arguments, and its place among
 // the runs of the same ones, so that two builds' runs can be compared.
@@ -255,7 +279,7 @@ std::string keptFolderName(std::string_view scriptText, const std::vector<std::s
     hash = (hash ^ 0xFF) * 1099511628211ULL;
   };
   add(scriptText);
-  for (const std::string& argument : arguments) add(argument);
+  for (const std::string& argument : arguments) add(withoutProcessId(argument));
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
   std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "suite-setup";
   for (char& c : name) {
