@@ -275,5 +275,51 @@ TEST(ModulePlayerBound, ARenderNeedingMoreTicksThanItsBoundStopsThePlayer) {
   }
 }
 
+// --- The module player's budget for a load ---
+
+std::vector<std::uint8_t> fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(bytes.empty()) << path;
+  return bytes;
+}
+
+// What libxmp holds while it loads is counted against the load's budget: a 1,920-byte
+// OctaMED file whose 256 blocks of 64 tracks and 9,999 lines would take 1.3 GB is refused
+// when the count comes near its budget, never past it; a real module loads within its own
+// budget at a few times its size, and is refused by one tighter than it needs.
+TEST(ModulePlayerLoadBudget, ALoadIsRefusedAtItsBudgetAndNeverPassesIt) {
+  const std::filesystem::path blocks = std::filesystem::path(QUILL_MODULE_FIXTURES) / "mmd3-blocks-without-data.med";
+  const std::filesystem::path tiny = std::filesystem::path(QUILL_FUZZ_CORPUS) / "module_load" / "tiny.mod";
+  struct Case {
+    const char* what;
+    std::filesystem::path file;
+    std::size_t limitBytes;  // 0: the file's own budget
+    bool loads;
+    bool reachesTheLimit;  // refused only once it holds most of the budget
+  };
+  const Case cases[] = {
+      {"blocks without data", blocks, 0, false, true},
+      {"blocks without data, twice the budget", blocks, 2 * loadBudgetFor(1920).limitBytes, false, true},
+      {"a ProTracker module", tiny, 0, true, false},
+      {"a ProTracker module, 16 KiB", tiny, 16u << 10, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::uint8_t> bytes = fileBytes(c.file);
+    LoadBudget budget = loadBudgetFor(bytes.size());
+    if (c.limitBytes != 0) budget.limitBytes = c.limitBytes;
+    EXPECT_EQ(ModulePlayer::load(bytes, budget) != nullptr, c.loads);
+    EXPECT_LE(budget.peakBytes, budget.limitBytes);
+    if (c.loads) {
+      EXPECT_LT(budget.peakBytes, 4 * bytes.size() + (128u << 10)) << "a real module takes a few times its size";
+    }
+    if (c.reachesTheLimit) {
+      EXPECT_GT(budget.peakBytes, budget.limitBytes / 2) << "refused at its budget, not before";
+    }
+  }
+  EXPECT_EQ(loadBudgetFor(1000).limitBytes, kLoadAllowanceBytes + 1000 * kLoadBytesPerFileByte);
+}
+
 }  // namespace
 }  // namespace quill::driver
