@@ -19,6 +19,17 @@
 #include "driver/ModulePlayer.h"
 #include "driver/SpeakerOutput.h"
 #include "driver/SpeakerSetup.h"
+#include "support/TempFolder.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <xmp.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "support/EnvironmentSetting.h"
+#endif
 
 namespace quill::driver {
 namespace {
@@ -320,6 +331,77 @@ TEST(ModulePlayerLoadBudget, ALoadIsRefusedAtItsBudgetAndNeverPassesIt) {
   }
   EXPECT_EQ(loadBudgetFor(1000).limitBytes, kLoadAllowanceBytes + 1000 * kLoadBytesPerFileByte);
 }
+
+#ifndef _WIN32
+// --- libxmp's temporary files ---
+
+// The files named xmp_* in `folder`.
+int xmpFilesIn(const std::filesystem::path& folder) {
+  int count = 0;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().rfind("xmp_", 0) == 0) ++count;
+  }
+  return count;
+}
+
+// A module read through libxmp's callbacks, which count the xmp_* files in the temporary
+// folder at every read.
+struct WatchedRead {
+  const std::vector<std::uint8_t>* bytes;
+  std::filesystem::path folder;
+  long position = 0;
+  int mostFilesSeen = 0;
+
+  static unsigned long read(void* dest, unsigned long length, unsigned long count, void* self) {
+    WatchedRead& r = *static_cast<WatchedRead*>(self);
+    r.mostFilesSeen = std::max(r.mostFilesSeen, xmpFilesIn(r.folder));
+    const long size = static_cast<long>(r.bytes->size());
+    if (length == 0 || r.position >= size) return 0;
+    const unsigned long items = std::min(count, static_cast<unsigned long>(size - r.position) / length);
+    std::memcpy(dest, r.bytes->data() + r.position, items * length);
+    r.position += static_cast<long>(items * length);
+    return items;
+  }
+  static int seek(void* self, long offset, int whence) {
+    WatchedRead& r = *static_cast<WatchedRead*>(self);
+    const long to = whence == SEEK_SET   ? offset
+                    : whence == SEEK_CUR ? r.position + offset
+                                         : static_cast<long>(r.bytes->size()) + offset;
+    if (to < 0) return -1;
+    r.position = to;
+    return 0;
+  }
+  static long tell(void* self) { return static_cast<WatchedRead*>(self)->position; }
+};
+
+// libxmp depacks the ProWizard formats (The Player 4.0 among them) through a temporary file.
+// It is unlinked as soon as it is made, so none is left however the process ends: when a
+// sanitizer stopped one of these fixtures inside its depacker, each left an empty xmp_* file.
+// Nor does a load change the process's umask (once it was left at 0177).
+TEST(ModulePlayerTempFiles, ADepackedModuleLeavesNoFileAndTheUmaskAsItWas) {
+  const std::filesystem::path folder = test::makeTempFolder("quill-xmp-temp-");
+  const test::EnvironmentSetting tmpdir("TMPDIR", folder.string());
+  const mode_t umaskBefore = ::umask(022);
+  for (const char* name : {"p40-loop-start.p40", "p40-offsets.p40", "p40-sample-address.p40"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::uint8_t> bytes = fileBytes(std::filesystem::path(QUILL_MODULE_FIXTURES) / name);
+    EXPECT_EQ(ModulePlayer::load(bytes), nullptr) << "refused, as before";
+    WatchedRead read{&bytes, folder};
+    const xmp_context context = xmp_create_context();
+    EXPECT_NE(xmp_load_module_from_callbacks(context, &read,
+                                             {WatchedRead::read, WatchedRead::seek, WatchedRead::tell, nullptr}),
+              0);
+    xmp_free_context(context);
+    EXPECT_GT(read.position, 0) << "the module was read";
+    EXPECT_EQ(read.mostFilesSeen, 0) << "no named file while it was depacked";
+    EXPECT_EQ(xmpFilesIn(folder), 0);
+    const mode_t umaskNow = ::umask(022);
+    EXPECT_EQ(umaskNow, 022);
+  }
+  ::umask(umaskBefore);
+  std::filesystem::remove_all(folder);
+}
+#endif
 
 }  // namespace
 }  // namespace quill::driver
