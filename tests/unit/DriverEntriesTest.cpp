@@ -856,6 +856,8 @@ TEST(DriverRegressions, ModulesThatOnceBrokeThePlayerEndAsTheyShould) {
       {"bend-of-a-zero-period.ult", End::Plays},
       {"voice-far-past-its-sample.mod", End::Plays},
       {"mmd3-blocks-without-data.med", End::Refused},
+      {"hmn-mega-arpeggio.mod", End::Plays},
+      {"med-synth-arpeggio-without-end.med", End::Plays},
   };
   for (const Case& c : cases) {
     for (const Output output : {Output::Card, Output::SlowSpeaker}) {
