@@ -858,6 +858,7 @@ TEST(DriverRegressions, ModulesThatOnceBrokeThePlayerEndAsTheyShould) {
       {"mmd3-blocks-without-data.med", End::Refused},
       {"hmn-mega-arpeggio.mod", End::Plays},
       {"med-synth-arpeggio-without-end.med", End::Plays},
+      {"envelope-position-before-an-instrument.xm", End::Plays},
   };
   for (const Case& c : cases) {
     for (const Output output : {Output::Card, Output::SlowSpeaker}) {
