@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "driver/ChannelLevel.h"
@@ -56,7 +57,8 @@ std::unique_ptr<ModulePlayer> ModulePlayer::load(const std::vector<std::uint8_t>
   budget.peakBytes = 0;
   std::unique_ptr<ModulePlayer> player(new ModulePlayer());
   if (player->context_ == nullptr || bytes.empty() || bytes.size() > kMaxModuleBytes) return nullptr;
-  xmp_set_load_limit(player->context_, static_cast<long>(budget.limitBytes));
+  const std::size_t limitBytes = std::min<std::size_t>(budget.limitBytes, std::numeric_limits<long>::max());
+  xmp_set_load_limit(player->context_, static_cast<long>(limitBytes));
   const int error = xmp_load_module_from_memory(player->context_, bytes.data(), static_cast<long>(bytes.size()));
   budget.peakBytes = static_cast<std::size_t>(xmp_get_load_peak(player->context_));
   if (error != 0) return nullptr;
