@@ -15,9 +15,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "driver/ChannelLevel.h"
+#include "driver/ModuleFile.h"
 
 namespace quill::driver {
 namespace {
@@ -36,6 +38,12 @@ SampleData sampleData(const xmp_sample& sample) {
 
 }  // namespace
 
+LoadBudget loadBudgetFor(std::size_t fileBytes) {
+  LoadBudget budget;
+  budget.limitBytes = kLoadAllowanceBytes + kLoadBytesPerFileByte * fileBytes;
+  return budget;
+}
+
 ModulePlayer::ModulePlayer() : context_(xmp_create_context()) {}
 
 ModulePlayer::~ModulePlayer() {
@@ -45,14 +53,22 @@ ModulePlayer::~ModulePlayer() {
   xmp_free_context(context_);
 }
 
-std::unique_ptr<ModulePlayer> ModulePlayer::load(const std::vector<std::uint8_t>& bytes) {
+std::unique_ptr<ModulePlayer> ModulePlayer::load(const std::vector<std::uint8_t>& bytes, LoadBudget& budget) {
+  budget.peakBytes = 0;
   std::unique_ptr<ModulePlayer> player(new ModulePlayer());
-  if (player->context_ == nullptr || bytes.empty()) return nullptr;
-  if (xmp_load_module_from_memory(player->context_, bytes.data(), static_cast<long>(bytes.size())) != 0) {
-    return nullptr;
-  }
+  if (player->context_ == nullptr || bytes.empty() || bytes.size() > kMaxModuleBytes) return nullptr;
+  const std::size_t limitBytes = std::min<std::size_t>(budget.limitBytes, std::numeric_limits<long>::max());
+  xmp_set_load_limit(player->context_, static_cast<long>(limitBytes));
+  const int error = xmp_load_module_from_memory(player->context_, bytes.data(), static_cast<long>(bytes.size()));
+  budget.peakBytes = static_cast<std::size_t>(xmp_get_load_peak(player->context_));
+  if (error != 0) return nullptr;
   player->loaded_ = true;
   return player;
+}
+
+std::unique_ptr<ModulePlayer> ModulePlayer::load(const std::vector<std::uint8_t>& bytes) {
+  LoadBudget budget = loadBudgetFor(bytes.size());
+  return load(bytes, budget);
 }
 
 bool ModulePlayer::start(const PlayerFormat& format) {

@@ -5,6 +5,10 @@
 // its first four channels. Not thread-safe: the driver only renders while the
 // audio device is attached and changes the player only while it is detached.
 //
+// A load is held to a budget of memory that grows with the file: a module whose
+// headers declare far more than its bytes hold (patterns, rows, channels) is
+// refused when libxmp's allocations pass it, as a file it cannot read.
+//
 // One render asks libxmp for a bounded number of its frames (ticks): a module
 // that makes it produce ticks without sound, or ticks out of all proportion
 // shorter than any tempo gives, stops the player with a fault instead of
@@ -33,9 +37,25 @@ struct PlayerFormat {
   int shortestTickFrames = 8;
 };
 
+// What libxmp may hold at once while it loads a module, and what it held.
+struct LoadBudget {
+  std::size_t limitBytes = 0;
+  std::size_t peakBytes = 0;  // set by the load
+};
+
+// The budget of a module file of `fileBytes`: an allowance every small module fits in (the
+// largest of its patterns and tables), and a multiple of the file for its samples. Real
+// modules take at most some 4 times their size (docs/music-player.md).
+inline constexpr std::size_t kLoadAllowanceBytes = 64u << 20;
+inline constexpr std::size_t kLoadBytesPerFileByte = 16;
+LoadBudget loadBudgetFor(std::size_t fileBytes);
+
 class ModulePlayer {
  public:
-  // A player holding the module in `bytes`, or null when libxmp cannot read it.
+  // A player holding the module in `bytes`, or null when libxmp cannot read it, or
+  // would pass the budget reading it (the peak is left in `budget`).
+  static std::unique_ptr<ModulePlayer> load(const std::vector<std::uint8_t>& bytes, LoadBudget& budget);
+  // The same, within the budget of the file's size.
   static std::unique_ptr<ModulePlayer> load(const std::vector<std::uint8_t>& bytes);
   ~ModulePlayer();
   ModulePlayer(const ModulePlayer&) = delete;

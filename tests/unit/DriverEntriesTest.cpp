@@ -855,6 +855,10 @@ TEST(DriverRegressions, ModulesThatOnceBrokeThePlayerEndAsTheyShould) {
       {"p40-offsets.p40", End::Refused},
       {"bend-of-a-zero-period.ult", End::Plays},
       {"voice-far-past-its-sample.mod", End::Plays},
+      {"mmd3-blocks-without-data.med", End::Refused},
+      {"hmn-mega-arpeggio.mod", End::Plays},
+      {"med-synth-arpeggio-without-end.med", End::Plays},
+      {"envelope-position-before-an-instrument.xm", End::Plays},
   };
   for (const Case& c : cases) {
     for (const Output output : {Output::Card, Output::SlowSpeaker}) {

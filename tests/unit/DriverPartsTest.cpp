@@ -19,6 +19,17 @@
 #include "driver/ModulePlayer.h"
 #include "driver/SpeakerOutput.h"
 #include "driver/SpeakerSetup.h"
+#include "support/TempFolder.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <xmp.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "support/EnvironmentSetting.h"
+#endif
 
 namespace quill::driver {
 namespace {
@@ -274,6 +285,123 @@ TEST(ModulePlayerBound, ARenderNeedingMoreTicksThanItsBoundStopsThePlayer) {
     EXPECT_EQ(std::all_of(out.begin(), out.end(), [](std::int16_t s) { return s == 0; }), c.faults);
   }
 }
+
+// --- The module player's budget for a load ---
+
+std::vector<std::uint8_t> fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(bytes.empty()) << path;
+  return bytes;
+}
+
+// What libxmp holds while it loads is counted against the load's budget: a 1,920-byte
+// OctaMED file whose 256 blocks of 64 tracks and 9,999 lines would take 1.3 GB is refused
+// when the count comes near its budget, never past it; a real module loads within its own
+// budget at a few times its size, and is refused by one tighter than it needs.
+TEST(ModulePlayerLoadBudget, ALoadIsRefusedAtItsBudgetAndNeverPassesIt) {
+  const std::filesystem::path blocks = std::filesystem::path(QUILL_MODULE_FIXTURES) / "mmd3-blocks-without-data.med";
+  const std::filesystem::path tiny = std::filesystem::path(QUILL_FUZZ_CORPUS) / "module_load" / "tiny.mod";
+  struct Case {
+    const char* what;
+    std::filesystem::path file;
+    std::size_t limitBytes;  // 0: the file's own budget
+    bool loads;
+    bool reachesTheLimit;  // refused only once it holds most of the budget
+  };
+  const Case cases[] = {
+      {"blocks without data", blocks, 0, false, true},
+      {"blocks without data, twice the budget", blocks, 2 * loadBudgetFor(1920).limitBytes, false, true},
+      {"a ProTracker module", tiny, 0, true, false},
+      {"a ProTracker module, 16 KiB", tiny, 16u << 10, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::uint8_t> bytes = fileBytes(c.file);
+    LoadBudget budget = loadBudgetFor(bytes.size());
+    if (c.limitBytes != 0) budget.limitBytes = c.limitBytes;
+    EXPECT_EQ(ModulePlayer::load(bytes, budget) != nullptr, c.loads);
+    EXPECT_LE(budget.peakBytes, budget.limitBytes);
+    if (c.loads) {
+      EXPECT_LT(budget.peakBytes, 4 * bytes.size() + (128u << 10)) << "a real module takes a few times its size";
+    }
+    if (c.reachesTheLimit) {
+      EXPECT_GT(budget.peakBytes, budget.limitBytes / 2) << "refused at its budget, not before";
+    }
+  }
+  EXPECT_EQ(loadBudgetFor(1000).limitBytes, kLoadAllowanceBytes + 1000 * kLoadBytesPerFileByte);
+}
+
+#ifndef _WIN32
+// --- libxmp's temporary files ---
+
+// The files named xmp_* in `folder`.
+int xmpFilesIn(const std::filesystem::path& folder) {
+  int count = 0;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().rfind("xmp_", 0) == 0) ++count;
+  }
+  return count;
+}
+
+// A module read through libxmp's callbacks, which count the xmp_* files in the temporary
+// folder at every read.
+struct WatchedRead {
+  const std::vector<std::uint8_t>* bytes;
+  std::filesystem::path folder;
+  long position = 0;
+  int mostFilesSeen = 0;
+
+  static unsigned long read(void* dest, unsigned long length, unsigned long count, void* self) {
+    WatchedRead& r = *static_cast<WatchedRead*>(self);
+    r.mostFilesSeen = std::max(r.mostFilesSeen, xmpFilesIn(r.folder));
+    const long size = static_cast<long>(r.bytes->size());
+    if (length == 0 || r.position >= size) return 0;
+    const unsigned long items = std::min(count, static_cast<unsigned long>(size - r.position) / length);
+    std::memcpy(dest, r.bytes->data() + r.position, items * length);
+    r.position += static_cast<long>(items * length);
+    return items;
+  }
+  static int seek(void* self, long offset, int whence) {
+    WatchedRead& r = *static_cast<WatchedRead*>(self);
+    const long to = whence == SEEK_SET   ? offset
+                    : whence == SEEK_CUR ? r.position + offset
+                                         : static_cast<long>(r.bytes->size()) + offset;
+    if (to < 0) return -1;
+    r.position = to;
+    return 0;
+  }
+  static long tell(void* self) { return static_cast<WatchedRead*>(self)->position; }
+};
+
+// libxmp depacks the ProWizard formats (The Player 4.0 among them) through a temporary file.
+// It is unlinked as soon as it is made, so none is left however the process ends: when a
+// sanitizer stopped one of these fixtures inside its depacker, each left an empty xmp_* file.
+// Nor does a load change the process's umask (once it was left at 0177).
+TEST(ModulePlayerTempFiles, ADepackedModuleLeavesNoFileAndTheUmaskAsItWas) {
+  const std::filesystem::path folder = test::makeTempFolder("quill-xmp-temp-");
+  const test::EnvironmentSetting tmpdir("TMPDIR", folder.string());
+  const mode_t umaskBefore = ::umask(022);
+  for (const char* name : {"p40-loop-start.p40", "p40-offsets.p40", "p40-sample-address.p40"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::uint8_t> bytes = fileBytes(std::filesystem::path(QUILL_MODULE_FIXTURES) / name);
+    EXPECT_EQ(ModulePlayer::load(bytes), nullptr) << "refused, as before";
+    WatchedRead read{&bytes, folder};
+    const xmp_context context = xmp_create_context();
+    EXPECT_NE(xmp_load_module_from_callbacks(context, &read,
+                                             {WatchedRead::read, WatchedRead::seek, WatchedRead::tell, nullptr}),
+              0);
+    xmp_free_context(context);
+    EXPECT_GT(read.position, 0) << "the module was read";
+    EXPECT_EQ(read.mostFilesSeen, 0) << "no named file while it was depacked";
+    EXPECT_EQ(xmpFilesIn(folder), 0);
+    const mode_t umaskNow = ::umask(022);
+    EXPECT_EQ(umaskNow, 022);
+  }
+  ::umask(umaskBefore);
+  std::filesystem::remove_all(folder);
+}
+#endif
 
 }  // namespace
 }  // namespace quill::driver

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cstdlib>  // mkdtemp, setenv
+#include <cstdlib>  // mkdtemp
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -14,11 +14,13 @@
 
 #include "host/snapshot/Png.h"
 #include "host/snapshot/Snapshot.h"
+#include "support/EnvironmentSetting.h"
 
 namespace quill {
 namespace {
 
 namespace fs = std::filesystem;
+using test::EnvironmentSetting;
 
 std::string readFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -26,33 +28,6 @@ std::string readFile(const fs::path& file) {
   text << in.rdbuf();
   return text.str();
 }
-
-// An environment variable set for the test's length, then put back.
-class EnvironmentSetting {
- public:
-  // nullopt: unset for the while.
-  EnvironmentSetting(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~EnvironmentSetting() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  EnvironmentSetting(const EnvironmentSetting&) = delete;
-  EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class ScreenshotTest : public ::testing::Test {
  protected:
