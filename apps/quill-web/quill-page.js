@@ -189,7 +189,8 @@ var Module = (function () {
   // host posts, through a gain that the Mute button sets. 'playback' latency: the browser's
   // audio threads wake for bigger buffers, less often (the host's lead allows for it).
   function startSoundOnFirstInput() {
-    const state = { node: null, context: null, gain: null, played: -1, stopped: false, muted: false };
+    // played: the frames the worklet had played by the audio clock's `time` (its last report).
+    const state = { node: null, context: null, gain: null, played: -1, time: 0, stopped: false, muted: false };
     const starters = ['keydown', 'mousedown', 'pointerup', 'touchend'];
     function workletUrl() {
       if (!embedded) return 'quill-sound.js';
@@ -212,6 +213,7 @@ var Module = (function () {
         const node = new AudioWorkletNode(audio, 'quill-sound', { numberOfInputs: 0, outputChannelCount: [2] });
         node.port.onmessage = (event) => {
           state.played = event.data.played;
+          state.time = event.data.time;
           window.quillSound = Object.freeze({ ...event.data });
           if (audio.state === 'running') starters.forEach((type) => window.removeEventListener(type, start, true));
         };
@@ -231,7 +233,12 @@ var Module = (function () {
     });
 
     return {
-      framesPlayed: () => (state.node && !state.stopped ? state.played : -1),
+      // What the worklet has played by now: its last report, and the audio clock's time since (it
+      // plays on without a gap while it has sound queued, which the host keeps it).
+      framesPlayed() {
+        if (!state.node || state.stopped || state.played < 0) return -1;
+        return state.played + Math.max(0, Math.floor((state.context.currentTime - state.time) * kRateHz));
+      },
       play(frames) {
         const copy = new Int16Array(frames);
         state.node.port.postMessage({ frames: copy }, [copy.buffer]);

@@ -36,8 +36,12 @@ void WebAudioOutput::keepFed(std::uint64_t nowUs) {
     pageSoundRuns_ = true;
     pulledAtStart_ = framesPulled_;
   }
+  // A message's blocks are rendered together, as they are posted: the channel levels the
+  // program reads change once a message, as often as before the page reckoned on between reports.
   const std::uint64_t target = pulledAtStart_ + static_cast<std::uint64_t>(played) + kLeadFrames;
-  while (framesPulled_ < target) renderBlock(true);
+  while (framesPulled_ + kBlockFrames * kPostBlocks <= target) {
+    for (int block = 0; block < kPostBlocks; ++block) renderBlock(true);
+  }
 }
 
 void WebAudioOutput::renderBlock(bool post) {
