@@ -104,7 +104,10 @@ var Module = (function () {
   });
   document.getElementById('break').addEventListener('mouseup', (event) => event.target.blur());
 
-  let part = null;  // the ImageData the last part was put through
+  // The ImageData the parts are put through, one of each size the parts have had (a few: the
+  // menu's arrow, the meters), so that a frame allocates none.
+  const parts = new Map();
+  const kMostPartSizes = 16;
   const sound = startSoundOnFirstInput();
   const touch = touchInput();
 
@@ -112,11 +115,17 @@ var Module = (function () {
     canvasWidth: () => canvas.width,
     canvasHeight: () => canvas.height,
     // Puts the part x, y, w, h of the view (width x height RGBA pixels in the module's memory) into
-    // the canvas; only that part is copied, through an ImageData kept while the parts keep their
-    // size. (An ImageData over the whole view in the module's memory, put with a dirty rectangle,
+    // the canvas; only that part is copied, through an ImageData kept for parts of its size.
+    // (An ImageData over the whole view in the module's memory, put with a dirty rectangle,
     // copies nothing here but costs Chromium more: it handles the whole image each time.)
     showPixels(pixels, width, height, x, y, w, h) {
-      if (!part || part.width !== w || part.height !== h) part = new ImageData(w, h);
+      const size = h * 65536 + w;
+      let part = parts.get(size);
+      if (!part) {
+        if (parts.size >= kMostPartSizes) parts.clear();
+        part = new ImageData(w, h);
+        parts.set(size, part);
+      }
       const view = Module.HEAPU8;
       for (let row = 0; row < h; ++row) {
         const from = pixels + ((y + row) * width + x) * 4;

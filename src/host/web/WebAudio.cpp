@@ -36,11 +36,11 @@ void WebAudioOutput::keepFed(std::uint64_t nowUs) {
     pageSoundRuns_ = true;
     pulledAtStart_ = framesPulled_;
   }
-  // A message's blocks are rendered together, as they are posted: the channel levels the
-  // program reads change once a message, as often as before the page reckoned on between reports.
+  // kRenderBlocks blocks are rendered together: the channel levels the program reads change
+  // once a step (21 times a second), however smoothly the page's count of frames played runs.
   const std::uint64_t target = pulledAtStart_ + static_cast<std::uint64_t>(played) + kLeadFrames;
-  while (framesPulled_ + kBlockFrames * kPostBlocks <= target) {
-    for (int block = 0; block < kPostBlocks; ++block) renderBlock(true);
+  while (framesPulled_ + kBlockFrames * kRenderBlocks <= target) {
+    for (int block = 0; block < kRenderBlocks; ++block) renderBlock(true);
   }
 }
 

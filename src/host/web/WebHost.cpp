@@ -61,6 +61,7 @@ void WebHost::attach(MachineInput& input, const VgaState& screen, AudioSource& a
   screen_ = &screen;
   shown_ = std::make_unique<VgaState>();
   redrawNeeded_ = true;
+  shownIsCurrent_ = false;
   startMs_ = emscripten_get_now();
   nextFrameUs_ = 0;
   audio_ = std::make_unique<WebAudioOutput>(audio);
@@ -80,6 +81,7 @@ std::uint64_t WebHost::realUs() const {
 
 void WebHost::showStartScreen() {
   redrawNeeded_ = true;
+  shownIsCurrent_ = false;
   presentFrame(nowUs());
   advanceClockTo(realUs());
 }
@@ -87,19 +89,25 @@ void WebHost::showStartScreen() {
 // --- Waits and polls ---
 
 void WebHost::waitUntil(std::uint64_t deadlineUs) {
+  shownIsCurrent_ = false;
   emptyPolls_.programWaited();
   runClockTo(deadlineUs, false);
 }
 
 void WebHost::waitForInput() {
+  shownIsCurrent_ = false;
   emptyPolls_.programWaited();
   if (typeAnswerKey()) return;
   runClockTo(kNever, true);
 }
 
-void WebHost::pumpInput() { pumpEvents(); }
+void WebHost::pumpInput() {
+  shownIsCurrent_ = false;
+  pumpEvents();
+}
 
 void WebHost::poll(bool foundInput) {
+  shownIsCurrent_ = false;
   // Every so many empty polls the program sleeps until the next frame or repeat, or input.
   if (emptyPolls_.yieldAfter(foundInput)) runClockTo(std::min(nextFrameUs_, nextRepeatUs()), true);
   presentIfDue();
@@ -145,16 +153,22 @@ void WebHost::sleepUntil(std::uint64_t targetUs) {
   if (now >= targetUs) return;
   const std::uint64_t sleepUs = std::min(targetUs - now, kLongestSleepUs);
   emscripten_sleep(static_cast<unsigned>((sleepUs + kUsPerMs - 1) / kUsPerMs));
+  shownIsCurrent_ = false;  // the canvas may have changed its size meanwhile
 }
 
 // --- Frames ---
 
-WebHost::FrameWanted WebHost::nextFrameWanted(std::uint64_t timeUs) const {
+WebHost::FrameWanted WebHost::nextFrameWanted(std::uint64_t timeUs) {
   if (!screen_) return {kNever, false};
-  if (redrawNeeded_ || pageCanvasWidth() != viewWidth_ || pageCanvasHeight() != viewHeight_ ||
-      !showsSame(*screen_, blinkPhaseAt(timeUs), *shown_, shownPhase_)) {
-    return {nextFrameUs_, true};
+  // The screen and the canvas are compared again only when they may have changed; the blink
+  // at every look.
+  if (!shownIsCurrent_) {
+    shownIsCurrent_ = !redrawNeeded_ && pageCanvasWidth() == viewWidth_ && pageCanvasHeight() == viewHeight_ &&
+                      showsSame(*screen_, shownPhase_, *shown_, shownPhase_);
   }
+  const bool blinked =
+      screen_->mode != kModeGraphics && !showsSame(*screen_, blinkPhaseAt(timeUs), *shown_, shownPhase_);
+  if (!shownIsCurrent_ || blinked) return {nextFrameUs_, true};
   if (screen_->mode == kModeGraphics) return {kNever, false};
   return {std::max(nextFrameUs_, nextBlinkChangeUs(timeUs)), false};
 }
@@ -181,6 +195,7 @@ void WebHost::present(std::uint64_t timeUs) {
     redrawNeeded_ = true;
   }
   const BlinkPhase phase = blinkPhaseAt(timeUs);
+  shownIsCurrent_ = true;
   if (!redrawNeeded_ && showsSame(*screen_, phase, *shown_, shownPhase_)) return;
   // Only the rows that can have changed are drawn again, and only the
   // rectangles that differ from the picture shown are scaled and put into the
@@ -273,6 +288,7 @@ void WebHost::advanceClockTo(std::uint64_t timeUs) {
 
 void WebHost::deliver(const PageEvent& event) {
   if (!input_) return;
+  shownIsCurrent_ = false;  // the mouse's pointer may have moved
   switch (event.kind) {
     case PageEvent::Kind::Key: {
       const auto held = std::find(heldKeys_.begin(), heldKeys_.end(), event.key);
@@ -331,6 +347,7 @@ void WebHost::programEnded(int status) {
   // The program's sound ends with it; its last screen stays in the canvas.
   audio_.reset();
   redrawNeeded_ = true;
+  shownIsCurrent_ = false;
   if (screen_) present(nowUs());
   pageProgramEnded(status);
 }

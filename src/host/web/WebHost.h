@@ -110,7 +110,7 @@ class WebHost final : public Host {
   std::uint64_t realUs() const;
   std::uint64_t nextRepeatUs() const;
   std::uint64_t frameSlotUs() const;
-  FrameWanted nextFrameWanted(std::uint64_t timeUs) const;
+  FrameWanted nextFrameWanted(std::uint64_t timeUs);
   void presentIfDue();
   void presentFrame(std::uint64_t timeUs);
   void present(std::uint64_t timeUs);
@@ -137,6 +137,9 @@ class WebHost final : public Host {
   std::unique_ptr<VgaState> shown_;
   BlinkPhase shownPhase_;
   bool redrawNeeded_ = true;
+  // The screen (at the blink phase shown) and the canvas's size are known to be as last shown:
+  // nothing has run, come or slept since they were compared or shown.
+  bool shownIsCurrent_ = false;
   SharpScaler scaler_;
   int viewWidth_ = 0;
   int viewHeight_ = 0;
