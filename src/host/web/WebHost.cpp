@@ -266,14 +266,16 @@ int WebHost::onBreak(int /*eventType*/, const EmscriptenMouseEvent* /*event*/, v
 void WebHost::pumpEvents() {
   // A change of the buttons ends a pump, so that the program sees every state
   // of the buttons, however fast a click came while it slept.
-  const std::uint64_t now = realUs();
-  std::size_t taken = 0;
-  while (taken < queued_.size()) {
-    const PageEvent& event = queued_[taken++];
-    clock_.arrived(now, event);
-    if (event.kind == PageEvent::Kind::Buttons) break;
+  if (!queued_.empty()) {
+    const std::uint64_t now = realUs();
+    std::size_t taken = 0;
+    while (taken < queued_.size()) {
+      const PageEvent& event = queued_[taken++];
+      clock_.arrived(now, event);
+      if (event.kind == PageEvent::Kind::Buttons) break;
+    }
+    queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(taken));
   }
-  queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(taken));
   advanceClockTo(nowUs());
 }
 
