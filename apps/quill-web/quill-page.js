@@ -104,7 +104,10 @@ var Module = (function () {
   });
   document.getElementById('break').addEventListener('mouseup', (event) => event.target.blur());
 
-  let part = null;  // the ImageData the last part was put through
+  // The ImageData the parts are put through, one of each size the parts have had (a few: the
+  // menu's arrow, the meters), so that a frame allocates none.
+  const parts = new Map();
+  const kMostPartSizes = 16;
   const sound = startSoundOnFirstInput();
   const touch = touchInput();
 
@@ -112,11 +115,17 @@ var Module = (function () {
     canvasWidth: () => canvas.width,
     canvasHeight: () => canvas.height,
     // Puts the part x, y, w, h of the view (width x height RGBA pixels in the module's memory) into
-    // the canvas; only that part is copied, through an ImageData kept while the parts keep their
-    // size. (An ImageData over the whole view in the module's memory, put with a dirty rectangle,
+    // the canvas; only that part is copied, through an ImageData kept for parts of its size.
+    // (An ImageData over the whole view in the module's memory, put with a dirty rectangle,
     // copies nothing here but costs Chromium more: it handles the whole image each time.)
     showPixels(pixels, width, height, x, y, w, h) {
-      if (!part || part.width !== w || part.height !== h) part = new ImageData(w, h);
+      const size = h * 65536 + w;
+      let part = parts.get(size);
+      if (!part) {
+        if (parts.size >= kMostPartSizes) parts.clear();
+        part = new ImageData(w, h);
+        parts.set(size, part);
+      }
       const view = Module.HEAPU8;
       for (let row = 0; row < h; ++row) {
         const from = pixels + ((y + row) * width + x) * 4;
@@ -189,7 +198,8 @@ var Module = (function () {
   // host posts, through a gain that the Mute button sets. 'playback' latency: the browser's
   // audio threads wake for bigger buffers, less often (the host's lead allows for it).
   function startSoundOnFirstInput() {
-    const state = { node: null, context: null, gain: null, played: -1, stopped: false, muted: false };
+    // played: the frames the worklet had played by the audio clock's `time` (its last report).
+    const state = { node: null, context: null, gain: null, played: -1, time: 0, stopped: false, muted: false };
     const starters = ['keydown', 'mousedown', 'pointerup', 'touchend'];
     function workletUrl() {
       if (!embedded) return 'quill-sound.js';
@@ -212,6 +222,7 @@ var Module = (function () {
         const node = new AudioWorkletNode(audio, 'quill-sound', { numberOfInputs: 0, outputChannelCount: [2] });
         node.port.onmessage = (event) => {
           state.played = event.data.played;
+          state.time = event.data.time;
           window.quillSound = Object.freeze({ ...event.data });
           if (audio.state === 'running') starters.forEach((type) => window.removeEventListener(type, start, true));
         };
@@ -231,7 +242,12 @@ var Module = (function () {
     });
 
     return {
-      framesPlayed: () => (state.node && !state.stopped ? state.played : -1),
+      // What the worklet has played by now: its last report, and the audio clock's time since (it
+      // plays on without a gap while it has sound queued, which the host keeps it).
+      framesPlayed() {
+        if (!state.node || state.stopped || state.played < 0) return -1;
+        return state.played + Math.max(0, Math.floor((state.context.currentTime - state.time) * kRateHz));
+      },
       play(frames) {
         const copy = new Int16Array(frames);
         state.node.port.postMessage({ frames: copy }, [copy.buffer]);

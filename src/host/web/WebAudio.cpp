@@ -36,8 +36,12 @@ void WebAudioOutput::keepFed(std::uint64_t nowUs) {
     pageSoundRuns_ = true;
     pulledAtStart_ = framesPulled_;
   }
+  // kRenderBlocks blocks are rendered together: the channel levels the program reads change
+  // once a step (21 times a second), however smoothly the page's count of frames played runs.
   const std::uint64_t target = pulledAtStart_ + static_cast<std::uint64_t>(played) + kLeadFrames;
-  while (framesPulled_ < target) renderBlock(true);
+  while (framesPulled_ + kBlockFrames * kRenderBlocks <= target) {
+    for (int block = 0; block < kRenderBlocks; ++block) renderBlock(true);
+  }
 }
 
 void WebAudioOutput::renderBlock(bool post) {

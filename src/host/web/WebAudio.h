@@ -3,12 +3,14 @@
 //
 // The machine's sound is rendered here, on the program's thread (so the
 // driver's parameter block stays in the module's own memory, as with the
-// virtual host), a block at a time, and posted kPostBlocks blocks a
-// message to the page's audio worklet, which plays them at 44100 Hz and tells
-// how many frames it has played. The blocks are rendered kLeadFrames ahead of
-// what has been played, which covers the longest sleep of the host, the
-// browser's late timers, the worklet's report interval and the blocks held
-// for the next message. The page's sound runs with the browser's 'playback'
+// virtual host), kRenderBlocks blocks at a time, and posted kPostBlocks blocks
+// a message (few messages, since each wakes the worklet's thread) to the
+// page's audio worklet, which plays them at 44100 Hz; the page tells how many
+// frames it has played by now (the worklet's last report, few since each
+// wakes the page, and the audio clock since). The blocks are rendered up to
+// kLeadFrames ahead of what has been played, which covers the longest sleep
+// of the host, the browser's late timers and the blocks held for the next
+// message. The page's sound runs with the browser's 'playback'
 // latency (bigger device buffers, fewer wake-ups of the audio threads), whose
 // device latency in Chromium is some 40 ms more than 'interactive''s; the lead
 // is that much less than a quarter second, so that the sound is heard about a
@@ -27,7 +29,8 @@ namespace quill {
 class WebAudioOutput {
  public:
   static constexpr int kBlockFrames = 1024;
-  static constexpr int kPostBlocks = 2;
+  static constexpr int kRenderBlocks = 2;
+  static constexpr int kPostBlocks = 4;
   // 210 ms: the quarter second of 'interactive''s latency less the 40 ms 'playback' adds.
   static constexpr std::uint64_t kLeadFrames = kAudioRateHz * 210 / 1000;
 

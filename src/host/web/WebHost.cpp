@@ -17,7 +17,6 @@
 namespace quill {
 namespace {
 
-constexpr std::uint64_t kFrameIntervalUs = kVgaFrameIntervalUs;
 constexpr std::uint64_t kUsPerMs = 1000;
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 constexpr const char* kCanvas = "#screen";
@@ -57,10 +56,12 @@ void WebHost::listen(bool on) {
 }
 
 void WebHost::attach(MachineInput& input, const VgaState& screen, AudioSource& audio) {
+  clock_.restart();
   input_ = &input;
   screen_ = &screen;
   shown_ = std::make_unique<VgaState>();
   redrawNeeded_ = true;
+  shownIsCurrent_ = false;
   startMs_ = emscripten_get_now();
   nextFrameUs_ = 0;
   audio_ = std::make_unique<WebAudioOutput>(audio);
@@ -72,82 +73,104 @@ void WebHost::detach() {
   screen_ = nullptr;
 }
 
-std::uint64_t WebHost::nowUs() {
+std::uint64_t WebHost::nowUs() { return clock_.nowUs(); }
+
+std::uint64_t WebHost::realUs() const {
   return static_cast<std::uint64_t>((emscripten_get_now() - startMs_) * static_cast<double>(kUsPerMs));
 }
 
 void WebHost::showStartScreen() {
   redrawNeeded_ = true;
+  shownIsCurrent_ = false;
   presentFrame(nowUs());
+  advanceClockTo(realUs());
 }
 
 // --- Waits and polls ---
 
 void WebHost::waitUntil(std::uint64_t deadlineUs) {
+  shownIsCurrent_ = false;
   emptyPolls_.programWaited();
-  for (;;) {
-    pumpEvents();
-    const std::uint64_t now = nowUs();
-    const std::uint64_t frameUs = nextFrameWantedUs(now);
-    if (now >= frameUs) presentFrame(now);
-    if (now >= deadlineUs) return;
-    // A frame that falls due within a wait shorter than a frame is presented as the wait ends:
-    // one wake-up of the page instead of two.
-    const std::uint64_t wakeUs = deadlineUs - now <= kFrameIntervalUs ? deadlineUs : std::min(deadlineUs, frameUs);
-    sleepUntil(nextRepeatOr(wakeUs));
-  }
+  runClockTo(deadlineUs, false);
 }
 
 void WebHost::waitForInput() {
+  shownIsCurrent_ = false;
   emptyPolls_.programWaited();
   if (typeAnswerKey()) return;
-  const std::uint64_t before = inputEventsDelivered_;
-  for (;;) {
-    pumpEvents();
-    if (inputEventsDelivered_ != before) return;
-    const std::uint64_t now = nowUs();
-    const std::uint64_t frameUs = nextFrameWantedUs(now);
-    if (now >= frameUs) {
-      presentFrame(now);
-      continue;
-    }
-    sleepUntil(nextRepeatOr(frameUs));
-  }
+  runClockTo(kNever, true);
 }
 
-void WebHost::pumpInput() { pumpEvents(); }
+void WebHost::pumpInput() {
+  shownIsCurrent_ = false;
+  pumpEvents();
+}
 
 void WebHost::poll(bool foundInput) {
-  if (emptyPolls_.yieldAfter(foundInput)) {
-    // Sleeps until the next frame; input that comes meanwhile waits that long.
-    if (nowUs() < nextFrameUs_) sleepUntil(nextRepeatOr(nextFrameUs_));
-    pumpEvents();
-  }
+  shownIsCurrent_ = false;
+  // Every so many empty polls the program sleeps until the next frame or repeat, or input.
+  if (emptyPolls_.yieldAfter(foundInput)) runClockTo(std::min(nextFrameUs_, nextRepeatUs()), true);
   presentIfDue();
 }
 
-std::uint64_t WebHost::nextRepeatOr(std::uint64_t timeUs) const {
-  const std::optional<std::uint64_t> repeatUs = typematic_.nextRepeatUs();
-  return repeatUs ? std::min(timeUs, *repeatUs) : timeUs;
+// The program does not run while the host waits, so the screen cannot change
+// then: a changed screen whose frame falls within the wait is shown at once,
+// rather than later with a wake-up of its own. Each turn delivers what has
+// come by the program's clock and moves the clock on to the next thing due
+// (the deadline, input, a frame, a repeat) when the real clock has passed it,
+// or sleeps until the real clock gets there.
+void WebHost::runClockTo(std::uint64_t deadlineUs, bool untilInput) {
+  const std::uint64_t before = inputEventsDelivered_;
+  for (;;) {
+    pumpEvents();
+    if (untilInput && inputEventsDelivered_ != before) return;
+    const std::uint64_t now = nowUs();
+    if (now >= deadlineUs) return;
+    const FrameWanted frame = nextFrameWanted(now);
+    if (now >= frame.dueUs || (frame.screenChanged && frame.dueUs < deadlineUs)) {
+      presentFrame(now);
+      continue;
+    }
+    const std::uint64_t realNow = realUs();
+    const ProgramClock<PageEvent>::Step step =
+        clock_.next(deadlineUs, std::min(frame.dueUs, nextRepeatUs()), realNow, frameSlotUs());
+    if (!step.sleep) {
+      advanceClockTo(step.untilUs);
+      continue;
+    }
+    // Nothing is due before the real clock: the program's time reaches it.
+    advanceClockTo(realNow);
+    sleepUntil(step.untilUs);
+  }
 }
 
+std::uint64_t WebHost::nextRepeatUs() const { return typematic_.nextRepeatUs().value_or(kNever); }
+
+std::uint64_t WebHost::frameSlotUs() const { return screen_ ? nextFrameUs_ : kNever; }
+
 void WebHost::sleepUntil(std::uint64_t targetUs) {
-  const std::uint64_t now = nowUs();
+  const std::uint64_t now = realUs();
   if (now >= targetUs) return;
   const std::uint64_t sleepUs = std::min(targetUs - now, kLongestSleepUs);
   emscripten_sleep(static_cast<unsigned>((sleepUs + kUsPerMs - 1) / kUsPerMs));
+  shownIsCurrent_ = false;  // the canvas may have changed its size meanwhile
 }
 
 // --- Frames ---
 
-std::uint64_t WebHost::nextFrameWantedUs(std::uint64_t timeUs) const {
-  if (!screen_) return kNever;
-  if (redrawNeeded_ || pageCanvasWidth() != viewWidth_ || pageCanvasHeight() != viewHeight_ ||
-      !showsSame(*screen_, blinkPhaseAt(timeUs), *shown_, shownPhase_)) {
-    return nextFrameUs_;
+WebHost::FrameWanted WebHost::nextFrameWanted(std::uint64_t timeUs) {
+  if (!screen_) return {kNever, false};
+  // The screen and the canvas are compared again only when they may have changed; the blink
+  // at every look.
+  if (!shownIsCurrent_) {
+    shownIsCurrent_ = !redrawNeeded_ && pageCanvasWidth() == viewWidth_ && pageCanvasHeight() == viewHeight_ &&
+                      showsSame(*screen_, shownPhase_, *shown_, shownPhase_);
   }
-  if (screen_->mode == kModeGraphics) return kNever;
-  return std::max(nextFrameUs_, nextBlinkChangeUs(timeUs));
+  const bool blinked =
+      screen_->mode != kModeGraphics && !showsSame(*screen_, blinkPhaseAt(timeUs), *shown_, shownPhase_);
+  if (!shownIsCurrent_ || blinked) return {nextFrameUs_, true};
+  if (screen_->mode == kModeGraphics) return {kNever, false};
+  return {std::max(nextFrameUs_, nextBlinkChangeUs(timeUs)), false};
 }
 
 void WebHost::presentIfDue() {
@@ -172,6 +195,7 @@ void WebHost::present(std::uint64_t timeUs) {
     redrawNeeded_ = true;
   }
   const BlinkPhase phase = blinkPhaseAt(timeUs);
+  shownIsCurrent_ = true;
   if (!redrawNeeded_ && showsSame(*screen_, phase, *shown_, shownPhase_)) return;
   // Only the rows that can have changed are drawn again, and only the
   // rectangles that differ from the picture shown are scaled and put into the
@@ -242,19 +266,31 @@ int WebHost::onBreak(int /*eventType*/, const EmscriptenMouseEvent* /*event*/, v
 void WebHost::pumpEvents() {
   // A change of the buttons ends a pump, so that the program sees every state
   // of the buttons, however fast a click came while it slept.
-  std::size_t taken = 0;
-  while (taken < queued_.size()) {
-    const PageEvent event = queued_[taken++];
-    deliver(event);
-    if (event.kind == PageEvent::Kind::Buttons) break;
+  if (!queued_.empty()) {
+    const std::uint64_t now = realUs();
+    std::size_t taken = 0;
+    while (taken < queued_.size()) {
+      const PageEvent& event = queued_[taken++];
+      clock_.arrived(now, event);
+      if (event.kind == PageEvent::Kind::Buttons) break;
+    }
+    queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(taken));
   }
-  queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(taken));
+  advanceClockTo(nowUs());
+}
+
+void WebHost::advanceClockTo(std::uint64_t timeUs) {
+  clock_.advanceTo(timeUs, [this](const PageEvent& event) {
+    deliverRepeatsDue();
+    deliver(event);
+  });
   deliverRepeatsDue();
   if (audio_) audio_->keepFed(nowUs());
 }
 
 void WebHost::deliver(const PageEvent& event) {
   if (!input_) return;
+  shownIsCurrent_ = false;  // the mouse's pointer may have moved
   switch (event.kind) {
     case PageEvent::Kind::Key: {
       const auto held = std::find(heldKeys_.begin(), heldKeys_.end(), event.key);
@@ -303,6 +339,7 @@ void WebHost::deliverRepeatsDue() {
        dueUs = typematic_.nextRepeatUs()) {
     deliverKey(typematic_.repeatingKey(), true);
     typematic_.repeatDelivered();
+    clock_.inputDelivered();
   }
 }
 
@@ -312,6 +349,7 @@ void WebHost::programEnded(int status) {
   // The program's sound ends with it; its last screen stays in the canvas.
   audio_.reset();
   redrawNeeded_ = true;
+  shownIsCurrent_ = false;
   if (screen_) present(nowUs());
   pageProgramEnded(status);
 }

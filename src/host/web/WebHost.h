@@ -5,12 +5,15 @@
 // polling without finding anything, sleep in emscripten_sleep, which hands the
 // thread back to the browser until the time is up (ASYNCIFY), so a waiting
 // magazine costs next to nothing; no sleep is longer than kLongestSleepUs, so
-// that the sound is topped up in time. The page's events are queued by their
-// callbacks while the program sleeps and delivered when it pumps; the
-// keyboard's own typematic repeat replaces the browser's. Frames are presented
-// at most at the VGA's frame rate and only when the picture changes: the part
-// that changed is drawn, scaled sharp to the canvas's own pixels and put into
-// the canvas. Alt+Enter toggles full screen; the page's Break button sends
+// that the sound is topped up in time. Time is the program's clock
+// (ProgramClock), as in the window: a wait whose pass can show only at the
+// next frame sleeps until then, and the passes whose time has come run in that
+// one wake-up, each seeing the input of its own time. The page's events are
+// queued by their callbacks while the program sleeps and stamped when it
+// pumps; the keyboard's own typematic repeat replaces the browser's. Frames
+// are presented at most at the VGA's frame rate and only when the picture
+// changes: the part that changed is drawn, scaled sharp to the canvas's own
+// pixels and put into the canvas. Alt+Enter toggles full screen; the page's Break button sends
 // Ctrl-Break, as the keyboard would. A tap quicker than the program's reads of
 // the mouse (a touch screen's, which the page turns into a click) is seen as the
 // mouse driver sees every quick press: held for its next read. After the
@@ -29,6 +32,7 @@
 #include "host/Host.h"
 #include "host/present/DataFolder.h"
 #include "host/present/PollingRules.h"
+#include "host/present/ProgramClock.h"
 #include "host/present/SharpScaler.h"
 #include "host/present/SoundAnswer.h"
 #include "host/present/Typematic.h"
@@ -83,17 +87,30 @@ class WebHost final : public Host {
   bool queueKey(bool down, const EmscriptenKeyboardEvent& event);
   void listen(bool on);
 
-  // Delivers the queued events, the typematic repeats due and the sound due.
+  // When a frame is wanted next, and whether the screen differs from the one shown.
+  struct FrameWanted {
+    std::uint64_t dueUs = 0;
+    bool screenChanged = false;
+  };
+
+  // Hands the queued events to the clock and delivers what is due by it.
   void pumpEvents();
+  // Moves the program's clock on to timeUs: the events, typematic repeats and sound due by then.
+  void advanceClockTo(std::uint64_t timeUs);
+  // Runs the program's clock to deadlineUs (or, untilInput, to the next input
+  // delivered), presenting the frames due and sleeping when nothing is due.
+  void runClockTo(std::uint64_t deadlineUs, bool untilInput);
   void deliver(const PageEvent& event);
   void deliverKey(PcKey key, bool down);
   // Types the next key of the sound answer, press and release: whether there was one.
   bool typeAnswerKey();
   void deliverRepeatsDue();
-  // Sleeps until targetUs, kLongestSleepUs at most.
+  // Sleeps until the real clock reaches targetUs, kLongestSleepUs at most.
   void sleepUntil(std::uint64_t targetUs);
-  std::uint64_t nextRepeatOr(std::uint64_t timeUs) const;
-  std::uint64_t nextFrameWantedUs(std::uint64_t timeUs) const;
+  std::uint64_t realUs() const;
+  std::uint64_t nextRepeatUs() const;
+  std::uint64_t frameSlotUs() const;
+  FrameWanted nextFrameWanted(std::uint64_t timeUs);
   void presentIfDue();
   void presentFrame(std::uint64_t timeUs);
   void present(std::uint64_t timeUs);
@@ -106,6 +123,7 @@ class WebHost final : public Host {
   const VgaState* screen_ = nullptr;
 
   std::vector<PageEvent> queued_;
+  ProgramClock<PageEvent> clock_;
   Typematic typematic_;
   std::vector<PcKey> heldKeys_;
   bool swallowEnterRelease_ = false;  // the Enter of Alt+Enter
@@ -119,6 +137,9 @@ class WebHost final : public Host {
   std::unique_ptr<VgaState> shown_;
   BlinkPhase shownPhase_;
   bool redrawNeeded_ = true;
+  // The screen (at the blink phase shown) and the canvas's size are known to be as last shown:
+  // nothing has run, come or slept since they were compared or shown.
+  bool shownIsCurrent_ = false;
   SharpScaler scaler_;
   int viewWidth_ = 0;
   int viewHeight_ = 0;
