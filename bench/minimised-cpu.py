@@ -2,10 +2,12 @@
 """The menu with its window hidden (unmapped, as a minimised window is), beside a bare sleeper
 at the sound device's rate (quill_wake_bench --hz 43): CPU of one core and wake-ups a second.
 With --state window or full, the menu in its window or in full screen (Alt+Enter) instead,
-the X server's CPU beside it. Run it under an X server of its own:
-    xvfb-run -a [-s "-screen 0 3840x2160x24"] bench/minimised-cpu.py [--state hidden|window|full]
+the X server's CPU beside it; states joined by commas (window,full) alternate within each round.
+Run it under an X server of its own:
+    xvfb-run -a [-s "-screen 0 3840x2160x24"] bench/minimised-cpu.py [--state hidden|window|full[,...]]
         [--seconds S] [--rounds N] QUILL [QUILL...]
-Each round measures every QUILL in turn, then the sleeper; prints one JSON line a measure."""
+Each round measures every QUILL in every state in turn, then the sleeper; prints one JSON line a
+measure, and at the end each QUILL's median in each state."""
 import argparse, glob, json, os, statistics, subprocess, sys, time
 
 
@@ -79,22 +81,33 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--state", choices=["hidden", "window", "full"], default="hidden")
+    parser.add_argument("--state", default="hidden", help="hidden, window or full, or several joined by commas")
     parser.add_argument("quills", nargs="+")
     args = parser.parse_args()
+    states = args.state.split(",")
+    if any(state not in ("hidden", "window", "full") for state in states):
+        parser.error(f"--state: hidden, window or full, not {args.state}")
     sleeper = os.path.join(os.path.dirname(os.path.abspath(args.quills[0])), "..", "bench", "quill_wake_bench")
     results = {}
     for _ in range(args.rounds):
         for quill in args.quills:
-            result = measure_quill(quill, args.seconds, args.state)
-            print(json.dumps(result), flush=True)
-            results.setdefault(quill, []).append(result["cpu_pct"])
+            for state in states:
+                result = measure_quill(quill, args.seconds, state)
+                print(json.dumps(result), flush=True)
+                name = quill if len(states) == 1 else f"{quill} {state}"
+                results.setdefault(name, []).append(result["cpu_pct"])
         bare = json.loads(subprocess.run([sleeper, "--hz", "43", "--seconds", str(args.seconds)],
                                          capture_output=True, text=True, check=True).stdout)
         print(json.dumps({"program": "sleeper 43 Hz", "cpu_pct": bare["cpu_pct"], "wakeups_per_s": bare["hz"]}), flush=True)
         results.setdefault("sleeper", []).append(bare["cpu_pct"])
     for name, values in results.items():
         print(f"{name}: median {statistics.median(values):.4f} % of a core ({min(values):.4f}-{max(values):.4f})")
+    if "window" in states and "full" in states:
+        for quill in args.quills:
+            full, window = results[f"{quill} full"], results[f"{quill} window"]
+            ratios = [f / w for f, w in zip(full, window)]
+            print(f"{quill}: full screen / window, median of the medians {statistics.median(full) / statistics.median(window):.2f}"
+                  f" (each round's: {', '.join(f'{r:.2f}' for r in ratios)})")
 
 
 if __name__ == "__main__":
