@@ -269,7 +269,8 @@ std::optional<CanvasPixels> SdlWindow::canvasPixels() {
   int width = 0;
   int height = 0;
   SDL_GetWindowSizeInPixels(window_, &width, &height);
-  return canvas_->pixels(width, height);
+  // A window has a pixel at least: with none the view is empty and nothing drawn.
+  return canvas_->pixels(std::max(width, 1), std::max(height, 1));
 }
 
 bool SdlWindow::showOnSurface(const RgbImage& picture, const std::vector<PixelRect>& changed) {

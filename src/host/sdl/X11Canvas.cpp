@@ -179,8 +179,8 @@ std::optional<CanvasPixels> X11Canvas::pixels(int width, int height) {
   c.waitForPut();
   const bool fresh = !c.image || c.image->width != width || c.image->height != height;
   if (fresh && !c.makeImage(width, height)) return std::nullopt;
-  return CanvasPixels{reinterpret_cast<std::uint32_t*>(c.image->data), c.image->bytes_per_line / 4, width, height,
-                      c.shifts, fresh};
+  return CanvasPixels{
+      reinterpret_cast<std::uint32_t*>(c.image->data), c.image->bytes_per_line / 4, width, height, c.shifts, fresh};
 }
 
 void X11Canvas::put(const std::vector<PixelRect>& rects) {
