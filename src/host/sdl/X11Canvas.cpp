@@ -12,6 +12,7 @@
 #endif
 
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -108,12 +109,13 @@ struct X11Canvas::Connection {
     const std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(image->height);
     segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (segment.shmid < 0) return false;
-    segment.shmaddr = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
-    if (segment.shmaddr == reinterpret_cast<char*>(-1)) {
+    void* address = shmat(segment.shmid, nullptr, 0);
+    if (reinterpret_cast<std::intptr_t>(address) == -1) {  // shmat's failure
       shmctl(segment.shmid, IPC_RMID, nullptr);
       segment = {};
       return false;
     }
+    segment.shmaddr = static_cast<char*>(address);
     segment.readOnly = False;
     AttachErrorTrap::failed = false;
     const XErrorHandler previous = XSetErrorHandler(AttachErrorTrap::handle);
