@@ -1,5 +1,6 @@
 #include "host/sdl/SdlWindow.h"
 
+// Before X11's headers, whose macros clash.
 #include "host/present/ScreenChanges.h"
 
 #include <SDL.h>
@@ -7,7 +8,6 @@
 
 #ifdef QUILL_HOST_X11
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <poll.h>
 #endif
 
