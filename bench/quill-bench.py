@@ -921,7 +921,8 @@ ROWS = (
        ("minimised.sleeper.wakeups", "    its wake-ups a second")]
     + [row for state, label in (("window", "in its window"), ("full", "in full screen")) for row in (
         (f"fullscreen.{state}", f"menu {label}: CPU, quill + X server"), (f"fullscreen.{state}.quill", "  quill's process"),
-        (f"fullscreen.{state}.xvfb", "  the X server"), (f"fullscreen.{state}.wakeups", "  its threads' wake-ups a second"))])
+        (f"fullscreen.{state}.xvfb", "  the X server"), (f"fullscreen.{state}.wakeups", "  its threads' wake-ups a second"))]
+    + [("fullscreen.ratio", "full screen over the window, in the same run")])
 ORDER = {name: index for index, (name, _) in enumerate(ROWS)}
 # Which part measures a row of the table, by the start of its name.
 PART_OF = (("start", "start"), ("delay.", "delay"), ("runner.", "runner"), ("audio.session", "session"),
@@ -1031,13 +1032,18 @@ class Bench:
         self.add("minimised.sleeper.wakeups", sleeper["wakeups"], "/s")
 
     def measure_fullscreen(self):
+        totals = {}
         for state in ("window", "full"):
             shares, geometry = measure_menu_state(self, state)
+            totals[state] = shares["total"]
             self.add(f"fullscreen.{state}", shares["total"], "%")
             self.add(f"fullscreen.{state}.quill", shares["quill"], "%")
             self.add(f"fullscreen.{state}.xvfb", shares["xvfb"], "%")
             self.add(f"fullscreen.{state}.wakeups", shares["wakeups"], "/s")
             self.note(f"menu {'in full screen' if state == 'full' else 'in its window'}: {geometry}")
+        # The two measured back to back in one run, so that the machine's drift moves both.
+        if totals["window"] > 0:
+            self.add("fullscreen.ratio", totals["full"] / totals["window"], "x")
 
     def measure_delay(self):
         for ms, errors in measure_delays(self).items():

@@ -46,7 +46,14 @@ bool differsAt(const RgbImage& a, const RgbImage& b, int x, int y) {
 // pixel on each of its edges, and there are few of them.
 void expectPartsOfTheChanges(const std::vector<PixelRect>& parts, const RgbImage& now, const RgbImage& before) {
   EXPECT_LE(parts.size(), kMostChangedParts);
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) EXPECT_LT(parts[i].y + parts[i].height, parts[i + 1].y);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    for (std::size_t j = i + 1; j < parts.size(); ++j) {
+      const PixelRect& a = parts[i];
+      const PixelRect& b = parts[j];
+      EXPECT_FALSE(a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height)
+          << testing::PrintToString(a) << " overlaps " << testing::PrintToString(b);
+    }
+  }
   for (const PixelRect& part : parts) {
     SCOPED_TRACE(testing::PrintToString(part));
     bool top = false, bottom = false, left = false, right = false;
@@ -258,6 +265,12 @@ TEST(ScreenChanges, RowsChangedFarApartAreRectanglesOfTheirOwnAndNearOnesOne) {
       {"blocks on rows 5 and 7, a column apart: the rectangle holding both would show twice their pixels",
        [](VgaState& v, BlinkPhase&) { putBlock(v, 5, 10, 0x0F), putBlock(v, 7, 11, 0x0F); },
        {{90, 80, 9, 16}, {99, 112, 9, 16}}},
+      {"blocks far apart on one row: a band of columns each",
+       [](VgaState& v, BlinkPhase&) { putBlock(v, 5, 10, 0x0F), putBlock(v, 5, 60, 0x0F); },
+       {{90, 80, 9, 16}, {540, 80, 9, 16}}},
+      {"blocks on rows 5 and 6, far apart: each band as tall as its own block",
+       [](VgaState& v, BlinkPhase&) { putBlock(v, 5, 10, 0x0F), putBlock(v, 6, 60, 0x0F); },
+       {{90, 80, 9, 16}, {540, 96, 9, 16}}},
       {"blocks on rows 5 and 7 at the two ends of their rows",
        [](VgaState& v, BlinkPhase&) { putBlock(v, 5, 0, 0x0F), putBlock(v, 7, 79, 0x0F); },
        {{0, 80, 9, 16}, {711, 112, 9, 16}}},
@@ -297,6 +310,40 @@ TEST(ScreenChanges, ManyRunsOfChangedRowsAreJoinedToAFew) {
   const std::vector<PixelRect> parts = drawChangedParts(*after, {}, *before, {}, false, picture, shown);
   EXPECT_EQ(parts.size(), kMostChangedParts);
   expectPartsOfTheChanges(parts, shown, shownBefore);
+}
+
+// Two bands of one run of rows, as a one-column move of the menu's arrow
+// changes them: columns 2-3 of rows 4-10 (its shaft's end) and 14-23 of rows
+// 0-15 (its head). The rectangle holding both shows 178 pixels more than
+// theirs: joined where a rectangle costs more than that (the window's
+// figure), apart where it costs less (a larger view's).
+TEST(ScreenChanges, BandsOfOneRunAreJoinedOnlyWhereARectangleCostsMoreThanTheirGap) {
+  RgbImage shown;
+  shown.width = 40;
+  shown.height = 20;
+  shown.pixels.assign(40 * 20, 0x101010);
+  RgbImage now = shown;
+  const auto paint = [&](PixelRect rect) {
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+      std::fill_n(now.pixels.begin() + y * now.width + rect.x, rect.width, 0xC0C0C0u);
+    }
+  };
+  paint({2, 4, 2, 7});
+  paint({14, 0, 10, 16});
+  struct Case {
+    long long rectCost;
+    std::vector<PixelRect> parts;
+  };
+  const Case cases[] = {
+      {kPixelsARectCosts, {{2, 0, 22, 16}}},
+      {178, {{2, 0, 22, 16}}},
+      {177, {{2, 4, 2, 7}, {14, 0, 10, 16}}},
+      {28, {{2, 4, 2, 7}, {14, 0, 10, 16}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rectCost);
+    EXPECT_EQ(differingPixels(now, shown, {{0, 20}}, kMostChangedParts, c.rectCost), c.parts);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "host/RomFont.h"
 
@@ -11,13 +12,6 @@ namespace {
 // The pointer is 16x16 picture pixels in mode 13h; in text mode it is a cell.
 constexpr int kPointerHeight = 16;
 constexpr int kPointerUnitsPerTextRow = 8;
-// Showing one more rectangle costs about as much as showing this many more
-// picture pixels: in a window of 960x720 under Xvfb (this process and the X
-// server), some 3 to 5 us a rectangle against 10 ns a pixel of text mode's
-// picture and 20 ns of mode 13h's. Two are joined when the rectangle holding
-// both has at most this many pixels more than theirs.
-constexpr long long kPixelsARectCosts = 256;
-
 RowSpan pointerRows(const VgaState& vga) {
   if (!vga.pointerVisible) return {};
   if (vga.mode == kModeGraphics) return {vga.pointerY, vga.pointerY + kPointerHeight};
@@ -102,12 +96,17 @@ long long area(PixelRect rect) { return static_cast<long long>(rect.width) * rec
 // The pixels one rectangle holding both shows beyond theirs.
 long long joiningCost(PixelRect a, PixelRect b) { return area(unite(a, b)) - area(a) - area(b); }
 
-// The rectangles (top to bottom, apart) with neighbours joined where one
-// costs less to show than two, and the cheapest joined while more than `most`.
-std::vector<PixelRect> joinedParts(const std::vector<PixelRect>& parts, std::size_t most) {
+bool overlap(PixelRect a, PixelRect b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// The rectangles with neighbours joined where one costs less to show than
+// two, the cheapest joined while more than `most`, and any that overlap then
+// joined (a join across two runs of rows can reach into a third rectangle).
+std::vector<PixelRect> joinedParts(const std::vector<PixelRect>& parts, std::size_t most, long long rectCost) {
   std::vector<PixelRect> joined;
   for (const PixelRect& part : parts) {
-    if (!joined.empty() && joiningCost(joined.back(), part) <= kPixelsARectCosts) {
+    if (!joined.empty() && joiningCost(joined.back(), part) <= rectCost) {
       joined.back() = unite(joined.back(), part);
     } else {
       joined.push_back(part);
@@ -121,7 +120,51 @@ std::vector<PixelRect> joinedParts(const std::vector<PixelRect>& parts, std::siz
     joined[cheapest] = unite(joined[cheapest], joined[cheapest + 1]);
     joined.erase(joined.begin() + static_cast<std::ptrdiff_t>(cheapest) + 1);
   }
+  for (std::size_t i = 0; i < joined.size(); ++i) {
+    for (std::size_t j = i + 1; j < joined.size(); ++j) {
+      if (!overlap(joined[i], joined[j])) continue;
+      joined[i] = unite(joined[i], joined[j]);
+      joined.erase(joined.begin() + static_cast<std::ptrdiff_t>(j));
+      j = i;  // the grown rectangle may now reach others
+    }
+  }
   return joined;
+}
+
+const std::uint32_t* rowOf(const RgbImage& image, int y) {
+  return image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+}
+
+// Within a run of differing rows (`run`, as wide as its changes), the bands
+// of columns that differ, each as tall as its own changes: a band wherever
+// columns that never differ in the run part them.
+std::vector<PixelRect> bandsOfRun(const RgbImage& now, const RgbImage& shown, PixelRect run) {
+  std::vector<char> differs(static_cast<std::size_t>(run.width), 0);
+  for (int y = run.y; y < run.y + run.height; ++y) {
+    const std::uint32_t* a = rowOf(now, y);
+    const std::uint32_t* b = rowOf(shown, y);
+    for (int x = 0; x < run.width; ++x) differs[static_cast<std::size_t>(x)] |= a[run.x + x] != b[run.x + x];
+  }
+  std::vector<PixelRect> bands;
+  for (int x = 0; x < run.width;) {
+    if (!differs[static_cast<std::size_t>(x)]) {
+      ++x;
+      continue;
+    }
+    int end = x;
+    while (end < run.width && differs[static_cast<std::size_t>(end)]) ++end;
+    const auto bytes = static_cast<std::size_t>(end - x) * sizeof(std::uint32_t);
+    const auto rowDiffers = [&](int y) {
+      return std::memcmp(rowOf(now, y) + run.x + x, rowOf(shown, y) + run.x + x, bytes) != 0;
+    };
+    int top = run.y;
+    while (!rowDiffers(top)) ++top;
+    int bottom = run.y + run.height;
+    while (!rowDiffers(bottom - 1)) --bottom;
+    bands.push_back({run.x + x, top, end - x, bottom - top});
+    x = end;
+  }
+  return bands;
 }
 
 int pictureHeight(const VgaState& vga) {
@@ -171,14 +214,14 @@ std::vector<RowSpan> rowsThatMayDiffer(const VgaState& now, BlinkPhase phase, co
 }
 
 std::vector<PixelRect> differingPixels(const RgbImage& now, const RgbImage& shown, const std::vector<RowSpan>& rows,
-                                       std::size_t mostParts) {
+                                       std::size_t mostParts, long long rectCost) {
   if (now.width != shown.width || now.height != shown.height) return {{0, 0, now.width, now.height}};
   // Each run of differing rows, as wide as its changes.
   std::vector<PixelRect> runs;
   for (const RowSpan& span : rows) {
     for (int y = std::max(span.top, 0); y < std::min(span.bottom, now.height); ++y) {
-      const std::uint32_t* a = now.pixels.data() + static_cast<std::size_t>(y) * now.width;
-      const std::uint32_t* b = shown.pixels.data() + static_cast<std::size_t>(y) * now.width;
+      const std::uint32_t* a = rowOf(now, y);
+      const std::uint32_t* b = rowOf(shown, y);
       if (std::memcmp(a, b, static_cast<std::size_t>(now.width) * sizeof(std::uint32_t)) == 0) continue;
       int x0 = 0;
       while (a[x0] == b[x0]) ++x0;
@@ -192,18 +235,27 @@ std::vector<PixelRect> differingPixels(const RgbImage& now, const RgbImage& show
       }
     }
   }
-  return joinedParts(runs, mostParts);
+  // Then each run's bands of differing columns, those that cost less joined
+  // than apart joined again.
+  std::vector<PixelRect> parts;
+  for (const PixelRect& run : runs) {
+    for (const PixelRect& band :
+         joinedParts(bandsOfRun(now, shown, run), std::numeric_limits<std::size_t>::max(), rectCost))
+      parts.push_back(band);
+  }
+  return joinedParts(parts, mostParts, rectCost);
 }
 
 std::vector<PixelRect> drawChangedParts(const VgaState& now, BlinkPhase phase, const VgaState& shown,
                                         BlinkPhase shownPhase, bool redrawAll, RgbImage& picture,
-                                        RgbImage& shownPicture) {
+                                        RgbImage& shownPicture, long long rectCost) {
   const std::vector<RowSpan> rows =
       redrawAll ? std::vector<RowSpan>{{0, pictureHeight(now)}} : rowsThatMayDiffer(now, phase, shown, shownPhase);
   for (const RowSpan& span : rows) renderScreenRows(now, phase, /*withPointer=*/true, span, picture);
-  std::vector<PixelRect> parts = redrawAll ? std::vector<PixelRect>{{0, 0, picture.width, picture.height}}
-                                           : differingPixels(picture, shownPicture, rows,
-                                                             wholeScreenMayDiffer(now, shown) ? 1 : kMostChangedParts);
+  std::vector<PixelRect> parts =
+      redrawAll ? std::vector<PixelRect>{{0, 0, picture.width, picture.height}}
+                : differingPixels(picture, shownPicture, rows, wholeScreenMayDiffer(now, shown) ? 1 : kMostChangedParts,
+                                  rectCost);
   copyRows(picture, rows, shownPicture);
   return parts;
 }

@@ -15,6 +15,12 @@ namespace quill {
 
 // A present shows at most this many rectangles; more are joined.
 inline constexpr std::size_t kMostChangedParts = 8;
+// Showing one more rectangle costs about as much as showing this many more
+// picture pixels in a window of 960x720 under Xvfb (this process and the X
+// server): some 3 to 5 us a rectangle against 10 ns a pixel of text mode's
+// picture and 20 ns of mode 13h's. A host that shows the picture larger
+// gives a smaller figure: there each picture pixel costs more.
+inline constexpr long long kPixelsARectCosts = 256;
 
 // Whether every row can differ: the mode or the DAC differs.
 bool wholeScreenMayDiffer(const VgaState& now, const VgaState& shown);
@@ -28,22 +34,26 @@ bool wholeScreenMayDiffer(const VgaState& now, const VgaState& shown);
 std::vector<RowSpan> rowsThatMayDiffer(const VgaState& now, BlinkPhase phase, const VgaState& shown,
                                        BlinkPhase shownPhase);
 
-// The rectangles, top to bottom and apart, that hold every pixel within
-// `rows` that differs between the pictures: one a run of differing rows, as
-// narrow as its changes, two joined where one costs less to show, at most
-// mostParts; none when nothing differs; the whole picture when their sizes
-// differ.
+// The rectangles, apart, that hold every pixel within `rows` that differs
+// between the pictures: one a band of the columns that differ in a run of
+// differing rows, as tall as its own changes (columns that never differ in
+// the run part two bands), two joined where one holding both shows at most
+// rectCost pixels more than theirs, at most mostParts; top to bottom by
+// runs, left to right within one; none when nothing differs; the whole
+// picture when their sizes differ.
 std::vector<PixelRect> differingPixels(const RgbImage& now, const RgbImage& shown, const std::vector<RowSpan>& rows,
-                                       std::size_t mostParts = kMostChangedParts);
+                                       std::size_t mostParts = kMostChangedParts,
+                                       long long rectCost = kPixelsARectCosts);
 
 // One present's drawing: the rows of the screen now that can differ from the
 // screen shown (all of them when redrawAll) rendered into `picture` and
 // copied into `shownPicture`, which held what was shown; gives the
-// rectangles of shownPicture that changed: the whole picture when redrawAll
-// or its size changed, one rectangle when the mode or the DAC changed.
+// rectangles of shownPicture that changed (differingPixels, with rectCost):
+// the whole picture when redrawAll or its size changed, one rectangle when
+// the mode or the DAC changed.
 std::vector<PixelRect> drawChangedParts(const VgaState& now, BlinkPhase phase, const VgaState& shown,
                                         BlinkPhase shownPhase, bool redrawAll, RgbImage& picture,
-                                        RgbImage& shownPicture);
+                                        RgbImage& shownPicture, long long rectCost = kPixelsARectCosts);
 
 // Whether the screen now (in phase) shows exactly what the screen shown (in
 // shownPhase) showed: same mode, DAC, memory of the mode, pointer and, in text

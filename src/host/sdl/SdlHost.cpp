@@ -373,8 +373,8 @@ void SdlHost::present(std::uint64_t timeUs) {
   // Only the rows that can have changed are drawn again, and only the
   // rectangles that differ from the picture shown are scaled and sent; a new
   // blink phase on a screen with nothing blinking, say, sends nothing.
-  const std::vector<PixelRect> changed =
-      drawChangedParts(*screen_, phase, *shown_, shownPhase_, redrawNeeded_, picture_, shownPicture_);
+  const std::vector<PixelRect> changed = drawChangedParts(*screen_, phase, *shown_, shownPhase_, redrawNeeded_,
+                                                          picture_, shownPicture_, window_->pixelsARectCosts());
   if (!changed.empty()) {
     const std::uint64_t startUs = realUs();
     const std::string& notice = noticeOverPicture();

@@ -1,11 +1,13 @@
 #include "host/sdl/SdlWindow.h"
 
+// Before X11's headers, whose macros clash.
+#include "host/present/ScreenChanges.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #ifdef QUILL_HOST_X11
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <poll.h>
 #endif
 
@@ -26,11 +28,9 @@ constexpr int kAspectWidth = 4;
 constexpr int kAspectHeight = 3;
 constexpr int kMinimumWindowWidth = 320;
 constexpr int kMinimumWindowHeight = 240;
-// Changed rectangles of up to this many bytes in all go to the X server in
-// the requests, which take no round trip; more (a fade, a new page) are
-// cheaper through the shared memory and SDL's round trip after it.
-constexpr int kMostBytesInRequest = 128 * 1024;
-
+// The view kPixelsARectCosts was measured in.
+constexpr long long kCostedViewWidth = 960;
+constexpr long long kCostedViewHeight = 720;
 // Device nodes through which a graphics card is reached on Linux.
 constexpr const char* kGpuDevices[] = {"/dev/dri", "/dev/nvidiactl"};
 
@@ -107,80 +107,6 @@ bool windowManagerRuns(SDL_Window* window) {
 }
 
 }  // namespace
-
-// Sends rectangles of a window's surface to the X server in the request
-// itself (XPutImage): Xlib copies the pixels into the request as it is sent,
-// so the surface can be drawn in again at once, without waiting for the
-// server as the shared memory must.
-#ifdef QUILL_HOST_X11
-class SurfaceSender {
- public:
-  explicit SurfaceSender(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    display_ = info.info.x11.display;
-    window_ = info.info.x11.window;
-    gc_ = XCreateGC(display_, window_, 0, nullptr);
-  }
-  ~SurfaceSender() {
-    dropImage();
-    if (gc_) XFreeGC(display_, gc_);
-  }
-  SurfaceSender(const SurfaceSender&) = delete;
-  SurfaceSender& operator=(const SurfaceSender&) = delete;
-
-  // One request a rectangle, then one flush. False when it cannot: not on
-  // X11, or a surface unlike the window's.
-  bool send(SDL_Surface* surface, const std::vector<SDL_Rect>& rects) {
-    if (!gc_ || !imageOf(surface)) return false;
-    for (const SDL_Rect& rect : rects) {
-      XPutImage(display_, window_, gc_, image_, rect.x, rect.y, rect.x, rect.y, static_cast<unsigned>(rect.w),
-                static_cast<unsigned>(rect.h));
-    }
-    XFlush(display_);
-    return true;
-  }
-
- private:
-  // An image header on the surface's pixels, in the window's visual.
-  bool imageOf(SDL_Surface* surface) {
-    if (image_ && imagePixels_ == surface->pixels && image_->width == surface->w && image_->height == surface->h &&
-        image_->bytes_per_line == surface->pitch) {
-      return true;
-    }
-    dropImage();
-    XWindowAttributes attributes;
-    if (surface->format->BytesPerPixel != 4 || !XGetWindowAttributes(display_, window_, &attributes)) return false;
-    image_ = XCreateImage(display_, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
-                          static_cast<char*>(surface->pixels), static_cast<unsigned>(surface->w),
-                          static_cast<unsigned>(surface->h), 32, surface->pitch);
-    if (!image_) return false;
-    // The pixels are the processor's 32-bit words, as SDL's own image of them.
-    image_->byte_order = SDL_BYTEORDER == SDL_BIG_ENDIAN ? MSBFirst : LSBFirst;
-    imagePixels_ = surface->pixels;
-    return true;
-  }
-  void dropImage() {
-    if (!image_) return;
-    image_->data = nullptr;  // the surface's pixels are SDL's
-    XDestroyImage(image_);
-    image_ = nullptr;
-  }
-
-  Display* display_ = nullptr;
-  ::Window window_ = 0;
-  GC gc_ = nullptr;
-  XImage* image_ = nullptr;
-  void* imagePixels_ = nullptr;
-};
-#else
-class SurfaceSender {
- public:
-  explicit SurfaceSender(SDL_Window*) {}
-  bool send(SDL_Surface*, const std::vector<SDL_Rect>&) { return false; }
-};
-#endif
 
 ViewRect letterboxedView(int outputWidth, int outputHeight) {
   ViewRect view;
@@ -295,9 +221,10 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height) {
   // drawn yet: the first frame the window shows is the PC's screen.
   renderer_ = createRendererOnGpu(window_);
   if (renderer_) return;
-  sender_ = std::make_unique<SurfaceSender>(window_);
-  // The window's pixels in the X server's shared memory, not a texture that
-  // SDL would draw through OpenGL on the processor.
+  canvas_ = X11Canvas::open(window_);
+  if (canvas_) return;
+  // The window's pixels in SDL's own surface, not a texture that SDL would
+  // draw through OpenGL on the processor.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface && channelShifts(*surface)) return;
@@ -309,7 +236,7 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height) {
 }
 
 SdlWindow::~SdlWindow() {
-  sender_.reset();
+  canvas_.reset();  // its connection's puts go before the window
   dropTextures();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
@@ -325,22 +252,36 @@ void SdlWindow::show(const RgbImage& picture, const std::vector<PixelRect>& chan
   }
 }
 
-bool SdlWindow::showOnSurface(const RgbImage& picture, const std::vector<PixelRect>& changed) {
+std::optional<CanvasPixels> SdlWindow::surfacePixels() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (!surface) return false;
+  if (!surface) return std::nullopt;
   const std::optional<ChannelShifts> shifts = channelShifts(*surface);
-  if (!shifts) return false;
-  const ViewRect view = letterboxedView(surface->w, surface->h);
-  if (view.width <= 0 || view.height <= 0) return true;
-
-  const bool sameSurface =
-      surface == drawnSurface_ && surface->w == drawnSurfaceWidth_ && surface->h == drawnSurfaceHeight_;
-  const bool whole = !sameSurface || !scaler_.preparedFor(picture.width, picture.height, view.width, view.height) ||
-                     (changed.size() == 1 && changed.front() == PixelRect{0, 0, picture.width, picture.height});
-  scaler_.prepare(picture.width, picture.height, view.width, view.height);
+  if (!shifts) return std::nullopt;
+  const bool fresh = surface != drawnSurface_ || surface->w != drawnSurfaceWidth_ || surface->h != drawnSurfaceHeight_;
   drawnSurface_ = surface;
   drawnSurfaceWidth_ = surface->w;
   drawnSurfaceHeight_ = surface->h;
+  return CanvasPixels{
+      static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, surface->w, surface->h, *shifts, fresh};
+}
+
+std::optional<CanvasPixels> SdlWindow::canvasPixels() {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSizeInPixels(window_, &width, &height);
+  // A window has a pixel at least: with none the view is empty and nothing drawn.
+  return canvas_->pixels(std::max(width, 1), std::max(height, 1));
+}
+
+bool SdlWindow::showOnSurface(const RgbImage& picture, const std::vector<PixelRect>& changed) {
+  const std::optional<CanvasPixels> target = canvas_ ? canvasPixels() : surfacePixels();
+  if (!target) return false;
+  const ViewRect view = letterboxedView(target->width, target->height);
+  if (view.width <= 0 || view.height <= 0) return true;
+
+  const bool whole = target->fresh || !scaler_.preparedFor(picture.width, picture.height, view.width, view.height) ||
+                     (changed.size() == 1 && changed.front() == PixelRect{0, 0, picture.width, picture.height});
+  scaler_.prepare(picture.width, picture.height, view.width, view.height);
   std::vector<PixelRect> areas;
   if (whole) {
     areas.push_back({0, 0, view.width, view.height});
@@ -352,30 +293,45 @@ bool SdlWindow::showOnSurface(const RgbImage& picture, const std::vector<PixelRe
   }
   if (areas.empty()) return true;
 
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-  if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  const int pitch = surface->pitch / 4;
-  auto* viewPixels =
-      static_cast<std::uint32_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(view.y) * pitch + view.x;
-  for (const PixelRect& area : areas) scaler_.scale(picture, area, viewPixels, pitch, *shifts);
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-
+  const int pitch = target->pitch;
   if (whole) {
-    SDL_UpdateWindowSurface(window_);
-  } else {
-    std::vector<SDL_Rect> rects;
-    for (const PixelRect& area : areas) rects.push_back({view.x + area.x, view.y + area.y, area.width, area.height});
-    sendFromSurface(surface, rects);
+    const std::uint32_t black = target->shifts.opaque;
+    for (int y = 0; y < target->height; ++y)
+      std::fill_n(target->pixels + std::ptrdiff_t{y} * pitch, target->width, black);
   }
+  std::uint32_t* viewPixels = target->pixels + static_cast<std::ptrdiff_t>(view.y) * pitch + view.x;
+  for (const PixelRect& area : areas) scaler_.scale(picture, area, viewPixels, pitch, target->shifts);
+
+  std::vector<PixelRect> rects;
+  if (whole) {
+    rects.push_back({0, 0, target->width, target->height});
+  } else {
+    for (const PixelRect& area : areas) rects.push_back({view.x + area.x, view.y + area.y, area.width, area.height});
+  }
+  send(rects);
   return true;
 }
 
-void SdlWindow::sendFromSurface(SDL_Surface* surface, const std::vector<SDL_Rect>& rects) {
-  long long bytes = 0;
-  for (const SDL_Rect& rect : rects) bytes += static_cast<long long>(rect.w) * rect.h * 4;
-  if (bytes <= kMostBytesInRequest && sender_ && sender_->send(surface, rects)) return;
-  SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+void SdlWindow::send(const std::vector<PixelRect>& rects) {
+  if (canvas_) {
+    canvas_->put(rects);
+    return;
+  }
+  std::vector<SDL_Rect> sdlRects;
+  for (const PixelRect& r : rects) sdlRects.push_back({r.x, r.y, r.width, r.height});
+  SDL_UpdateWindowSurfaceRects(window_, sdlRects.data(), static_cast<int>(sdlRects.size()));
 }
+
+long long SdlWindow::pixelsARectCosts() const {
+  int width = 0;
+  int height = 0;
+  outputSize(width, height);
+  const ViewRect view = letterboxedView(width, height);
+  const long long viewPixels = static_cast<long long>(view.width) * view.height;
+  if (viewPixels <= 0) return kPixelsARectCosts;
+  return std::max(1LL, kPixelsARectCosts * kCostedViewWidth * kCostedViewHeight / viewPixels);
+}
+
 void SdlWindow::toggleFullScreen() {
   fullScreen_ = !fullScreen_;
   if (windowManagerRuns(window_)) {

@@ -9,30 +9,28 @@
 //
 // With a graphics card the renderer does both steps on it for the whole
 // picture. Without one the host scales on the processor (SharpScaler) only
-// the parts of the picture that changed, into the window's own pixels (X
-// shared memory), and sends only those parts to the desktop, all in one
-// update: small parts in the requests themselves, which need no answer from
-// the X server, large ones through the shared memory, which SDL follows with
-// a round trip so as not to draw into pixels the server is still reading.
+// the parts of the picture that changed, into the window's own pixels, and
+// sends only those parts to the desktop, all in one update: on X11 from
+// memory shared with the X server, with no round trip (X11Canvas), elsewhere
+// through SDL's window surface.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/present/PollingRules.h"
 #include "host/present/SharpScaler.h"
 #include "host/present/VgaRenderer.h"
+#include "host/sdl/X11Canvas.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
-struct SDL_Rect;
 
 namespace quill {
-
-class SurfaceSender;
 
 // A rectangle of the window's drawable area, in its pixels.
 struct ViewRect {
@@ -94,6 +92,10 @@ class SdlWindow {
   // the rectangles `changed` differ from the picture shown before, unless the
   // window's size or the picture's changed since.
   void show(const RgbImage& picture, const std::vector<PixelRect>& changed);
+  // What showing one more rectangle costs, in picture pixels: the figure of
+  // a 960x720 view (kPixelsARectCosts), less in a larger one, where each
+  // picture pixel is more of the view's to scale and send.
+  long long pixelsARectCosts() const;
   // Between the window and the desktop's full screen (Alt+Enter).
   void toggleFullScreen();
   bool fullScreen() const { return fullScreen_; }
@@ -113,10 +115,13 @@ class SdlWindow {
   void coverDisplay(bool cover);
   // The window's size in pixels.
   void outputSize(int& width, int& height) const;
-  // False when the window's surface cannot be drawn in.
+  // False when the window's pixels cannot be drawn in.
   bool showOnSurface(const RgbImage& picture, const std::vector<PixelRect>& changed);
-  // Sends drawn rectangles of the window's surface to the desktop.
-  void sendFromSurface(SDL_Surface* surface, const std::vector<SDL_Rect>& rects);
+  // The window's pixels: the canvas's, or SDL's window surface.
+  std::optional<CanvasPixels> canvasPixels();
+  std::optional<CanvasPixels> surfacePixels();
+  // Sends drawn rectangles of the window's pixels to the desktop.
+  void send(const std::vector<PixelRect>& rects);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;  // with a graphics card, else null
@@ -127,8 +132,8 @@ class SdlWindow {
   int drawnSurfaceWidth_ = 0;
   int drawnSurfaceHeight_ = 0;
   bool fullScreen_ = false;
-  ViewRect windowedPlace_;                 // the window's place before it covered the display
-  std::unique_ptr<SurfaceSender> sender_;  // X11 only
+  ViewRect windowedPlace_;             // the window's place before it covered the display
+  std::unique_ptr<X11Canvas> canvas_;  // X11 only
 };
 
 }  // namespace quill
