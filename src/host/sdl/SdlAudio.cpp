@@ -108,8 +108,9 @@ void SdlAudioOutput::deviceRemoved(std::uint32_t device, std::uint64_t nowUs) {
   tellUser("quill: the sound device is gone; the music goes on without sound", MessageKind::Notice);
 }
 
-void SdlAudioOutput::keepTime(std::uint64_t nowUs) {
+void SdlAudioOutput::keepTime(std::uint64_t nowUs, bool nothingShown) {
   if (device_ != 0) {
+    ahead_.mixFarAhead(nothingShown);
     ahead_.mixDue(nowUs);
     return;
   }

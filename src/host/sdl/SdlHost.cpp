@@ -455,8 +455,9 @@ void SdlHost::advanceClockTo(std::uint64_t timeUs) {
   });
   deliverRepeatsDue();
   // The sound is mixed as the program's time passes, so that the channel
-  // levels a pass reads are those of its own time.
-  if (audio_) audio_->keepTime(nowUs());
+  // levels a pass reads are those of its own time; with nothing shown, far
+  // enough ahead for the seldom wake-ups.
+  if (audio_) audio_->keepTime(nowUs(), frameSlotUs() == kNever);
 }
 
 void SdlHost::handleEvent(const SDL_Event& event) {
