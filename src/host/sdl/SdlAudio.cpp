@@ -109,6 +109,11 @@ void SdlAudioOutput::deviceRemoved(std::uint32_t device, std::uint64_t nowUs) {
 }
 
 void SdlAudioOutput::keepTime(std::uint64_t nowUs, bool nothingShown) {
+  // The host calls at every step of its clock, many times a pass (each poll):
+  // only a clock that moved has sound due.
+  if (nowUs == keptUs_ && nothingShown == keptUnseen_) return;
+  keptUs_ = nowUs;
+  keptUnseen_ = nothingShown;
   if (device_ != 0) {
     ahead_.mixFarAhead(nothingShown);
     ahead_.mixDue(nowUs);

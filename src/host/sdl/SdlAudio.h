@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "host/Host.h"
@@ -62,6 +63,8 @@ class SdlAudioOutput {
   MixAhead ahead_;
   int volumePercent_ = 100;
   std::uint64_t framesPulled_ = 0;
+  std::uint64_t keptUs_ = std::numeric_limits<std::uint64_t>::max();  // the last keepTime's
+  bool keptUnseen_ = false;
   std::vector<std::int16_t> scratch_;
   AudioRecord record_ = AudioRecord::fromEnvironment();
 };
