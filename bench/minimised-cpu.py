@@ -4,7 +4,7 @@ at the sound device's rate (quill_wake_bench --hz 43): CPU of one core and wake-
 With --state window or full, the menu in its window or in full screen (Alt+Enter) instead,
 the X server's CPU beside it. Run it under an X server of its own:
     xvfb-run -a [-s "-screen 0 3840x2160x24"] bench/minimised-cpu.py [--state hidden|window|full]
-        [--seconds S] [--rounds N] QUILL [QUILL...]
+        [--seconds S] [--rounds N] [--threads] QUILL [QUILL...]
 Each round measures every QUILL in turn, then the sleeper; prints one JSON line a measure.
 With --threads each line also gives every thread's CPU and wake-ups a second, by its name."""
 import argparse, glob, json, os, statistics, subprocess, sys, time
