@@ -44,10 +44,10 @@ class SdlAudioOutput {
   // goes on without, from nowUs.
   void deviceRemoved(std::uint32_t device, std::uint64_t nowUs);
   // Mixes the sound due by this time: ahead of the device, or without one
-  // pulled and dropped. With nothing shown the program's waits wake seldom,
-  // and the sound is mixed far ahead (MixAhead::kFarLeadFrames), so that the
-  // device's thread takes it without mixing.
-  void keepTime(std::uint64_t nowUs, bool nothingShown = false);
+  // pulled and dropped. farAhead: the program's waits wake seldom (the window
+  // minimised), so the sound is mixed far ahead (MixAhead::kFarLeadFrames)
+  // for the device's thread to take without mixing.
+  void keepTime(std::uint64_t nowUs, bool farAhead = false);
 
  private:
   static void pull(void* output, std::uint8_t* stream, int byteCount);
@@ -64,7 +64,7 @@ class SdlAudioOutput {
   int volumePercent_ = 100;
   std::uint64_t framesPulled_ = 0;
   std::uint64_t keptUs_ = std::numeric_limits<std::uint64_t>::max();  // the last keepTime's
-  bool keptUnseen_ = false;
+  bool keptFarAhead_ = false;
   std::vector<std::int16_t> scratch_;
   AudioRecord record_ = AudioRecord::fromEnvironment();
 };
