@@ -634,7 +634,10 @@ class PlainRun:
 
     def sample(self):
         pid = self.process.pid
-        return {"t": time.monotonic(), "quill": run_seconds(pid), "slices": sum(n for _, n in thread_times(pid).values()),
+        times = thread_times(pid)
+        main_seconds, main_slices = times.get(pid, (0, 0))
+        return {"t": time.monotonic(), "quill": sum(seconds for seconds, _ in times.values()),
+                "slices": sum(n for _, n in times.values()), "main": main_seconds, "main_slices": main_slices,
                 "switches": voluntary_switches(pid), "xvfb": run_seconds(self.bench.xvfb.pid)}
 
     def measure(self, seconds, what):
@@ -648,9 +651,13 @@ class PlainRun:
             self.fail(f"quill ended during the {what} measure")
         after = self.sample()
         wall = after["t"] - before["t"]
-        grown = {key: (after[key] - before[key]) / wall for key in ("quill", "xvfb", "slices", "switches")}
+        grown = {key: (after[key] - before[key]) / wall
+                 for key in ("quill", "xvfb", "slices", "switches", "main", "main_slices")}
+        # The program's own thread apart from the rest (the sound device's thread, chiefly).
         return {"quill": 100 * grown["quill"], "xvfb": 100 * grown["xvfb"], "total": 100 * (grown["quill"] + grown["xvfb"]),
-                "wakeups": grown["slices"], "switches": grown["switches"]}
+                "wakeups": grown["slices"], "switches": grown["switches"], "main": 100 * grown["main"],
+                "main_wakeups": grown["main_slices"], "others": 100 * (grown["quill"] - grown["main"]),
+                "others_wakeups": grown["slices"] - grown["main_slices"]}
 
     def end(self, deadline_s):
         try:
@@ -917,6 +924,9 @@ ROWS = (
         (f"idle.{state}.switches", "  its threads' voluntary switches a second"),
         (f"idle.{state}.xvfb", "  the X server"))]
     + [("minimised", "menu minimised (unmapped): CPU, quill"), ("minimised.wakeups", "  its threads' wake-ups a second"),
+       ("minimised.main", "  the program's thread: CPU"), ("minimised.main.wakeups", "    its wake-ups a second"),
+       ("minimised.others", "  the other threads (the sound's): CPU"),
+       ("minimised.others.wakeups", "    their wake-ups a second"),
        ("minimised.sleeper", f"  a bare sleeper at {SLEEPER_HZ} Hz: CPU"),
        ("minimised.sleeper.wakeups", "    its wake-ups a second")]
     + [row for state, label in (("window", "in its window"), ("full", "in full screen")) for row in (
@@ -1027,6 +1037,9 @@ class Bench:
         shares, _ = measure_menu_state(self, "hidden")
         self.add("minimised", shares["quill"], "%")
         self.add("minimised.wakeups", shares["wakeups"], "/s")
+        for thread in ("main", "others"):
+            self.add(f"minimised.{thread}", shares[thread], "%")
+            self.add(f"minimised.{thread}.wakeups", shares[f"{thread}_wakeups"], "/s")
         sleeper = measure_sleeper(self)
         self.add("minimised.sleeper", sleeper["cpu"], "%")
         self.add("minimised.sleeper.wakeups", sleeper["wakeups"], "/s")

@@ -148,6 +148,89 @@ TEST(MixAhead, WhatTheProgramHasNotMixedTheDeviceMixesItself) {
   }
 }
 
+// The program's 10 ms passes, the sound mixed far ahead for the passes from
+// farFromUs to farToUs. Its thread wakes for each pass, or while the sound is
+// mixed far ahead every farWakeEveryUs (a window with nothing shown), and
+// then runs the passes whose time has come one after the other, each mixing
+// at its own time. The device takes its buffers on time.
+struct PassesPlayed {
+  std::vector<std::uint64_t> mixedByPass;  // frames mixed once each pass has mixed
+  std::size_t framesMixedOnDevice = 0;     // after its first buffer
+  bool inOrder = true;
+};
+
+PassesPlayed playPasses(std::uint64_t farWakeEveryUs, std::uint64_t farFromUs, std::uint64_t farToUs) {
+  constexpr std::uint64_t kPassUs = 10'000;
+  const auto far = [&](std::uint64_t us) { return us >= farFromUs && us < farToUs; };
+  NumberedSource source;
+  MixAhead ahead(source, kDeviceFrames);
+  PassesPlayed played;
+  std::vector<std::int16_t> buffer(2 * kDeviceFrames);
+  std::uint64_t expected = 0;
+  std::uint64_t wakeUs = 0;
+  std::uint64_t passUs = 0;
+  for (int take = 0;; ++take) {
+    const auto takeUs = static_cast<std::uint64_t>(take * kDevicePeriodUs);
+    if (takeUs > kRunUs) break;
+    for (; wakeUs < takeUs; wakeUs += far(wakeUs) ? farWakeEveryUs : kPassUs) {
+      source.nowUs = wakeUs;
+      source.onDevice = false;
+      for (; passUs <= wakeUs; passUs += kPassUs) {
+        ahead.mixFarAhead(far(passUs));
+        ahead.mixDue(passUs);
+        played.mixedByPass.push_back(source.next);
+      }
+    }
+    source.nowUs = takeUs;
+    source.onDevice = true;
+    const std::size_t rendersBefore = source.renders.size();
+    ahead.take(buffer.data(), kDeviceFrames, takeUs);
+    for (std::size_t r = rendersBefore; r < source.renders.size() && take > 0; ++r) {
+      played.framesMixedOnDevice += source.renders[r].frames;
+    }
+    for (std::size_t i = 0; i < kDeviceFrames; ++i, ++expected) {
+      const auto number =
+          static_cast<std::uint64_t>(buffer[2 * i] & 0x7FFF) | static_cast<std::uint64_t>(buffer[2 * i + 1]) << 15;
+      played.inOrder = played.inOrder && number == expected;
+    }
+  }
+  return played;
+}
+
+// With nothing shown the program's thread wakes four times a second and runs
+// its passes together: mixed far ahead, the device still mixes nothing, and
+// each pass mixes to the same place in the music (so reads the same levels)
+// as when every pass woke on time, before, while and after the sound is
+// mixed far ahead (going back, the passes mix nothing until the device has
+// played what was mixed beyond the short lead).
+TEST(MixAhead, PassesRunTogetherMixEachToItsOwnPlaceAsPassesWokenOnTime) {
+  const struct {
+    std::string name;
+    std::uint64_t farFromUs, farToUs;
+  } cases[] = {
+      {"mixed far ahead throughout", 0, kRunUs + 1},
+      {"for two seconds in the middle", 2'000'000, 4'000'000},
+      {"from the first pass for a second", 0, 1'000'000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PassesPlayed onTime = playPasses(10'000, c.farFromUs, c.farToUs);
+    const PassesPlayed together = playPasses(250'000, c.farFromUs, c.farToUs);
+    EXPECT_TRUE(onTime.inOrder);
+    EXPECT_TRUE(together.inOrder);
+    EXPECT_EQ(onTime.framesMixedOnDevice, 0u);
+    EXPECT_EQ(together.framesMixedOnDevice, 0u);
+    // The run ends with the last wake-up's passes: a quarter second short at most.
+    ASSERT_LE(together.mixedByPass.size(), onTime.mixedByPass.size());
+    ASSERT_GE(together.mixedByPass.size() + 25, onTime.mixedByPass.size());
+    for (std::size_t pass = 0; pass < together.mixedByPass.size(); ++pass) {
+      // The device's buffers fall on whole microseconds: a frame or two apart.
+      ASSERT_NEAR(static_cast<double>(together.mixedByPass[pass]), static_cast<double>(onTime.mixedByPass[pass]), 3)
+          << "pass " << pass;
+    }
+  }
+}
+
 // A source whose next render can be held until released, as a busy machine
 // may hold up the program's thread in the middle of a mix.
 class HeldSource final : public AudioSource {

@@ -119,6 +119,128 @@ TEST(ProgramClock, PassesSlowerThanTheirWaitsTakeTheClockAlong) {
   }
 }
 
+// The rule a wait follows, case by case: the clock at 100 ms, a pass's wait
+// for 110 ms; the next frame may be shown at frameSlotUs (kClockNever: nothing
+// is shown). Time is in microseconds.
+TEST(ProgramClock, EachWaitMovesTheClockOrSleepsUntilWhatIsDueFirst) {
+  using Step = ProgramClock<int>::Step;
+  constexpr std::uint64_t kNow = 100'000;
+  constexpr std::uint64_t kDeadline = 110'000;
+  const struct {
+    const char* name;
+    bool batching;
+    std::int64_t inputAgoUs;       // the last input's delivery before kNow; < 0: none
+    std::uint64_t waitingInputUs;  // the stamp of input not yet delivered, or kClockNever
+    std::uint64_t dueUs;           // the host's own next event (a frame, a repeat)
+    std::uint64_t realUs;
+    std::uint64_t frameSlotUs;
+    Step expected;
+  } cases[] = {
+      {"woken on time: sleeps to the deadline",
+       false,
+       -1,
+       kClockNever,
+       kClockNever,
+       101'000,
+       114'000,
+       {true, kDeadline, true}},
+      {"shown: sleeps to the next frame, past the deadline",
+       true,
+       -1,
+       kClockNever,
+       kClockNever,
+       101'000,
+       114'000,
+       {true, 114'000, false}},
+      {"shown, the frame before the deadline: sleeps to the deadline",
+       true,
+       -1,
+       kClockNever,
+       kClockNever,
+       101'000,
+       105'000,
+       {true, kDeadline, false}},
+      {"the host's own event first: sleeps to it",
+       true,
+       -1,
+       kClockNever,
+       108'000,
+       101'000,
+       114'000,
+       {true, 108'000, false}},
+      {"nothing shown: sleeps to the next quarter second",
+       true,
+       -1,
+       kClockNever,
+       kClockNever,
+       101'000,
+       kClockNever,
+       {true, 250'000, false}},
+      {"nothing shown, the host's own event first",
+       true,
+       -1,
+       kClockNever,
+       180'000,
+       101'000,
+       kClockNever,
+       {true, 180'000, false}},
+      {"just after input: on time", true, 10'000, kClockNever, kClockNever, 101'000, 114'000, {true, kDeadline, true}},
+      {"40 ms after input: may run late again",
+       true,
+       40'000,
+       kClockNever,
+       kClockNever,
+       101'000,
+       114'000,
+       {true, 114'000, false}},
+      {"input waiting, its stamp passed: the clock moves to it",
+       true,
+       -1,
+       104'000,
+       kClockNever,
+       106'000,
+       114'000,
+       {false, 104'000, false}},
+      {"the deadline passed: the clock moves to it",
+       true,
+       -1,
+       kClockNever,
+       kClockNever,
+       112'000,
+       114'000,
+       {false, kDeadline, false}},
+      {"shown, 30 ms behind the real clock at most",
+       true,
+       -1,
+       kClockNever,
+       kClockNever,
+       200'000,
+       114'000,
+       {false, 170'000, false}},
+      {"nothing shown, 280 ms behind at most",
+       true,
+       -1,
+       kClockNever,
+       kClockNever,
+       400'000,
+       kClockNever,
+       {false, 120'000, false}},
+  };
+  for (const auto& c : cases) {
+    ProgramClock<int> clock(c.batching);
+    if (c.inputAgoUs >= 0) {
+      clock.advanceTo(kNow - static_cast<std::uint64_t>(c.inputAgoUs), [](int) {});
+      clock.inputDelivered();
+    }
+    clock.advanceTo(kNow, [](int) {});
+    if (c.waitingInputUs != kClockNever) clock.arrived(c.waitingInputUs, 1);
+    const Step step = clock.next(kDeadline, c.dueUs, c.realUs, c.frameSlotUs);
+    EXPECT_EQ(step.sleep, c.expected.sleep) << c.name;
+    EXPECT_EQ(step.untilUs, c.expected.untilUs) << c.name;
+    EXPECT_EQ(step.onTime, c.expected.onTime) << c.name;
+  }
+}
+
 TEST(ProgramClock, InputWaitsForItsStampAndKeepsTheWaitsOnTimeAfterIt) {
   ProgramClock<int> clock;
   std::vector<int> delivered;

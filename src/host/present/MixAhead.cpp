@@ -12,7 +12,10 @@ std::uint64_t framesIn(std::uint64_t us) { return us * static_cast<std::uint64_t
 }  // namespace
 
 MixAhead::MixAhead(AudioSource& source, std::size_t deviceFrames)
-    : source_(source), ring_(kChannels * (deviceFrames + kHeadroomFrames)), scratch_(kChannels * kMostFramesAtOnce) {}
+    : source_(source),
+      nearLeadFrames_(deviceFrames + kHeadroomFrames),
+      ring_(kChannels * std::max(deviceFrames + kHeadroomFrames, kFarLeadFrames)),
+      scratch_(kChannels * kMostFramesAtOnce) {}
 
 void MixAhead::mix(std::int16_t* stereoFrames, std::size_t frameCount) {
   while (frameCount > 0) {
@@ -24,8 +27,12 @@ void MixAhead::mix(std::int16_t* stereoFrames, std::size_t frameCount) {
 }
 
 std::uint64_t MixAhead::playPosition(std::uint64_t nowUs) const {
-  const std::uint64_t sinceUs = nowUs > lastTakeUs_ ? nowUs - lastTakeUs_ : 0;
-  return taken_ - lastTakeFrames_ + std::min(framesIn(sinceUs), lastTakeFrames_);
+  const std::uint64_t bufferStart = taken_ - lastTakeFrames_;
+  if (nowUs < lastTakeUs_) {
+    const std::uint64_t before = framesIn(lastTakeUs_ - nowUs);
+    return bufferStart > before ? bufferStart - before : 0;
+  }
+  return bufferStart + std::min(framesIn(nowUs - lastTakeUs_), lastTakeFrames_);
 }
 
 void MixAhead::copyRing(std::uint64_t frame, std::size_t frameCount, std::int16_t* stereoFrames, bool intoRing) {

@@ -12,7 +12,9 @@
 // wakes then and the passes whose time has come run in one wake-up, each at
 // its own time on this clock (and the frame shows what it would have shown
 // had each woken on time). With nothing shown (the window minimised or
-// hidden) the waits wake for input and every kUnseenWakeUs. A wait stays
+// hidden) the waits wake for input and every kUnseenWakeUs, the sound mixed
+// far enough ahead to last until then (MixAhead::kFarLeadFrames), each pass's
+// share of it mixed at the pass's own time. A wait stays
 // on time while input is waiting to be delivered and for kAfterInputUs after
 // one was, so that a key's pass and its frame are as prompt as ever.
 #pragma once

@@ -108,8 +108,14 @@ void SdlAudioOutput::deviceRemoved(std::uint32_t device, std::uint64_t nowUs) {
   tellUser("quill: the sound device is gone; the music goes on without sound", MessageKind::Notice);
 }
 
-void SdlAudioOutput::keepTime(std::uint64_t nowUs) {
+void SdlAudioOutput::keepTime(std::uint64_t nowUs, bool farAhead) {
+  // The host calls at every step of its clock, many times a pass (each poll):
+  // only a clock that moved has sound due.
+  if (nowUs == keptUs_ && farAhead == keptFarAhead_) return;
+  keptUs_ = nowUs;
+  keptFarAhead_ = farAhead;
   if (device_ != 0) {
+    ahead_.mixFarAhead(farAhead);
     ahead_.mixDue(nowUs);
     return;
   }

@@ -3,7 +3,8 @@
 // times a second). The program's thread mixes the sound ahead of it as the
 // host's waits pass, a few hundred frames at a time, so that the driver's
 // channel levels change every 6 to 12 ms of music; a frame then waits at most
-// one buffer (23 ms) before the device takes it (see MixAhead).
+// one buffer (23 ms) before the device takes it, or with nothing shown some
+// 370 ms (see MixAhead).
 // Without a usable device the sound is still pulled as time passes, from the
 // program's thread, and dropped: the music is silent but runs on (and with it
 // the driver's channel levels). A device lost while playing (unplugged) is
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "host/Host.h"
@@ -42,8 +44,10 @@ class SdlAudioOutput {
   // goes on without, from nowUs.
   void deviceRemoved(std::uint32_t device, std::uint64_t nowUs);
   // Mixes the sound due by this time: ahead of the device, or without one
-  // pulled and dropped.
-  void keepTime(std::uint64_t nowUs);
+  // pulled and dropped. farAhead: the program's waits wake seldom (the window
+  // minimised), so the sound is mixed far ahead (MixAhead::kFarLeadFrames)
+  // for the device's thread to take without mixing.
+  void keepTime(std::uint64_t nowUs, bool farAhead = false);
 
  private:
   static void pull(void* output, std::uint8_t* stream, int byteCount);
@@ -59,6 +63,8 @@ class SdlAudioOutput {
   MixAhead ahead_;
   int volumePercent_ = 100;
   std::uint64_t framesPulled_ = 0;
+  std::uint64_t keptUs_ = std::numeric_limits<std::uint64_t>::max();  // the last keepTime's
+  bool keptFarAhead_ = false;
   std::vector<std::int16_t> scratch_;
   AudioRecord record_ = AudioRecord::fromEnvironment();
 };

@@ -455,8 +455,10 @@ void SdlHost::advanceClockTo(std::uint64_t timeUs) {
   });
   deliverRepeatsDue();
   // The sound is mixed as the program's time passes, so that the channel
-  // levels a pass reads are those of its own time.
-  if (audio_) audio_->keepTime(nowUs());
+  // levels a pass reads are those of its own time; minimised or hidden, far
+  // enough ahead for the seldom wake-ups. (A closed window's program is
+  // ending: what it mixed far ahead would be cut off with it.)
+  if (audio_) audio_->keepTime(nowUs(), offScreen_ && !windowClosed_);
 }
 
 void SdlHost::handleEvent(const SDL_Event& event) {

@@ -27,7 +27,9 @@
 // minimised or hidden nothing is presented; the program and its sound go on,
 // and the waits sleep without a spin (where no X connection tells of events,
 // they are looked at every 50 ms), so that the program's passes cost next to
-// nothing.
+// nothing: the process wakes for input, and a few times a second to run the
+// passes due and mix the sound ahead for the device, whose thread then only
+// takes it.
 // After the program's end
 // the last screen stays until a key is pressed or the window is closed, and
 // the title (in full screen the picture) says so.
