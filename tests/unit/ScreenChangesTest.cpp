@@ -107,6 +107,11 @@ void blinkThatCannotShow(VgaState& vga) {
 TEST(ScreenChanges, RowsDrawnAgainGiveTheWholeRendersPicture) {
   const Change changes[] = {
       {"a byte of mode 13h", kModeGraphics, [](VgaState& v, BlinkPhase&) { v.graphicsMemory[120 * 320 + 7] ^= 0xFF; }},
+      {"the last byte of a mode 13h line", kModeGraphics,
+       [](VgaState& v, BlinkPhase&) { v.graphicsMemory[37 * 320 + 319] ^= 0x01; }},
+      {"the last byte of mode 13h", kModeGraphics,
+       [](VgaState& v, BlinkPhase&) { v.graphicsMemory[200 * 320 - 1] ^= 0x80; }},
+      {"the last DAC register", kModeGraphics, [](VgaState& v, BlinkPhase&) { v.dac[767] ^= 0x01; }},
       {"the arrow moved", kModeGraphics, [](VgaState& v, BlinkPhase&) { v.pointerX = 400, v.pointerY = 150; }},
       {"the arrow hidden", kModeGraphics, [](VgaState& v, BlinkPhase&) { v.pointerVisible = false; }},
       {"the arrow off the bottom", kModeGraphics, [](VgaState& v, BlinkPhase&) { v.pointerY = 195; }},
@@ -114,6 +119,8 @@ TEST(ScreenChanges, RowsDrawnAgainGiveTheWholeRendersPicture) {
       {"nothing", kModeGraphics, [](VgaState&, BlinkPhase&) {}},
       {"a character on the last row", kModeText,
        [](VgaState& v, BlinkPhase&) { v.textMemory[(24 * 80 + 79) * 2] = '#'; }},
+      {"an attribute in the middle of a row", kModeText,
+       [](VgaState& v, BlinkPhase&) { v.textMemory[(6 * 80 + 35) * 2 + 1] ^= 0x40; }},
       {"the cursor moved", kModeText, [](VgaState& v, BlinkPhase&) { v.cursorColumn = 70, v.cursorRow = 20; }},
       {"the cursor's lines", kModeText, [](VgaState& v, BlinkPhase&) { v.cursorStartLine = 2; }},
       {"the blink phase", kModeText,

@@ -12,6 +12,29 @@ namespace {
 // The pointer is 16x16 picture pixels in mode 13h; in text mode it is a cell.
 constexpr int kPointerHeight = 16;
 constexpr int kPointerUnitsPerTextRow = 8;
+// Whether `bytes` bytes at a and b are the same, compared by 8-byte words,
+// 64 bytes a step with no branch inside one: the browser edition's C library
+// compares a byte at a time, and a frame compares the whole of video memory.
+bool sameBytes(const void* a, const void* b, std::size_t bytes) {
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  constexpr std::size_t kStep = 8 * kWord;
+  const auto* x = static_cast<const std::uint8_t*>(a);
+  const auto* y = static_cast<const std::uint8_t*>(b);
+  std::size_t done = 0;
+  for (; done + kStep <= bytes; done += kStep) {
+    std::uint64_t differ = 0;
+    for (std::size_t word = done; word < done + kStep; word += kWord) {
+      std::uint64_t left = 0;
+      std::uint64_t right = 0;
+      std::memcpy(&left, x + word, kWord);
+      std::memcpy(&right, y + word, kWord);
+      differ |= left ^ right;
+    }
+    if (differ != 0) return false;
+  }
+  return std::memcmp(x + done, y + done, bytes - done) == 0;
+}
+
 RowSpan pointerRows(const VgaState& vga) {
   if (!vga.pointerVisible) return {};
   if (vga.mode == kModeGraphics) return {vga.pointerY, vga.pointerY + kPointerHeight};
@@ -38,7 +61,7 @@ void addMemoryRows(const VgaState& now, const VgaState& shown, std::vector<RowSp
   const std::uint8_t* a = graphics ? now.graphicsMemory.data() : now.textMemory.data();
   const std::uint8_t* b = graphics ? shown.graphicsMemory.data() : shown.textMemory.data();
   for (int row = 0; row < rows; ++row) {
-    if (std::memcmp(a + row * rowBytes, b + row * rowBytes, rowBytes) != 0) {
+    if (!sameBytes(a + row * rowBytes, b + row * rowBytes, rowBytes)) {
       spans.push_back({row * rowHeight, (row + 1) * rowHeight});
     }
   }
@@ -155,7 +178,7 @@ std::vector<PixelRect> bandsOfRun(const RgbImage& now, const RgbImage& shown, Pi
     while (end < run.width && differs[static_cast<std::size_t>(end)]) ++end;
     const auto bytes = static_cast<std::size_t>(end - x) * sizeof(std::uint32_t);
     const auto rowDiffers = [&](int y) {
-      return std::memcmp(rowOf(now, y) + run.x + x, rowOf(shown, y) + run.x + x, bytes) != 0;
+      return !sameBytes(rowOf(now, y) + run.x + x, rowOf(shown, y) + run.x + x, bytes);
     };
     int top = run.y;
     while (!rowDiffers(top)) ++top;
@@ -177,16 +200,18 @@ bool samePhase(BlinkPhase a, BlinkPhase b) { return a.blinkOn == b.blinkOn && a.
 bool sameShownMemory(const VgaState& a, const VgaState& b) {
   if (a.mode == kModeGraphics) {
     const std::size_t bytes = static_cast<std::size_t>(kGraphicsWidth) * kGraphicsHeight;
-    return std::memcmp(a.graphicsMemory.data(), b.graphicsMemory.data(), bytes) == 0;
+    return sameBytes(a.graphicsMemory.data(), b.graphicsMemory.data(), bytes);
   }
   const std::size_t bytes = static_cast<std::size_t>(kTextColumns) * kTextRows * 2;
-  return std::memcmp(a.textMemory.data(), b.textMemory.data(), bytes) == 0;
+  return sameBytes(a.textMemory.data(), b.textMemory.data(), bytes);
 }
+
+bool sameDac(const VgaState& a, const VgaState& b) { return sameBytes(a.dac.data(), b.dac.data(), a.dac.size()); }
 
 }  // namespace
 
 bool wholeScreenMayDiffer(const VgaState& now, const VgaState& shown) {
-  return now.mode != shown.mode || now.dac != shown.dac;
+  return now.mode != shown.mode || !sameDac(now, shown);
 }
 
 std::vector<RowSpan> rowsThatMayDiffer(const VgaState& now, BlinkPhase phase, const VgaState& shown,
@@ -222,7 +247,7 @@ std::vector<PixelRect> differingPixels(const RgbImage& now, const RgbImage& show
     for (int y = std::max(span.top, 0); y < std::min(span.bottom, now.height); ++y) {
       const std::uint32_t* a = rowOf(now, y);
       const std::uint32_t* b = rowOf(shown, y);
-      if (std::memcmp(a, b, static_cast<std::size_t>(now.width) * sizeof(std::uint32_t)) == 0) continue;
+      if (sameBytes(a, b, static_cast<std::size_t>(now.width) * sizeof(std::uint32_t))) continue;
       int x0 = 0;
       while (a[x0] == b[x0]) ++x0;
       int x1 = now.width;
@@ -278,7 +303,7 @@ void copyRows(const RgbImage& from, const std::vector<RowSpan>& rows, RgbImage& 
 }
 
 bool showsSame(const VgaState& now, BlinkPhase phase, const VgaState& shown, BlinkPhase shownPhase) {
-  if (now.mode != shown.mode || now.dac != shown.dac || !sameShownMemory(now, shown)) return false;
+  if (now.mode != shown.mode || !sameDac(now, shown) || !sameShownMemory(now, shown)) return false;
   if (now.pointerVisible != shown.pointerVisible ||
       (now.pointerVisible && (now.pointerX != shown.pointerX || now.pointerY != shown.pointerY))) {
     return false;
